@@ -1,0 +1,56 @@
+#pragma once
+// Sarnavel: the LRIT frame processor. Takes the decoded bit stream as packed
+// bytes (earliest bit in the most significant position) and turns it into
+// the LRIT and EMWIN files the satellite sends.
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#if defined(_WIN32)
+#define SARNAVEL_API __declspec(dllexport)
+#else
+#define SARNAVEL_API __attribute__((visibility("default")))
+#endif
+
+class CGoesProcessor;
+
+namespace Sarnavel {
+
+// Where the processor writes. The library never creates the folders.
+struct SARNAVEL_API Settings {
+#if defined(_WIN32)
+  std::string lritFolder = "C:/LRITtemp/";
+  std::string emwinFolder = "C:/EMWINtemp/";
+  std::string logPath = "c:\\testBER.log";
+#else
+  std::string lritFolder = "LRITtemp/";
+  std::string emwinFolder = "EMWINtemp/";
+  std::string logPath = "testBER.log";
+#endif
+  // Every line of the processor goes here.
+  std::FILE* console = stdout;
+  // Called with the path of each output file once it is written and closed.
+  std::function<void(const std::string& path)> fileWritten;
+};
+
+class SARNAVEL_API Sarnavel {
+ public:
+  // Throws std::bad_alloc when the processor's buffers cannot be had.
+  Sarnavel(bool showIncomming, bool showCompleted, int berRate);
+  Sarnavel(bool showIncomming, bool showCompleted, int berRate, const Settings& settings);
+  ~Sarnavel();
+  Sarnavel(const Sarnavel&) = delete;
+  Sarnavel& operator=(const Sarnavel&) = delete;
+
+  // Copies one block of decoded bytes into the receiver and processes it.
+  // A length of 0 or less changes nothing.
+  void ProcessBuffer(uint8_t* buffer, int bufLength);
+  // Whole 1024-byte stretches scanned without sync since the last good frame (0..100).
+  int GetBadFrameCount();
+
+ private:
+  CGoesProcessor* lrit_processor;
+};
+
+}  // namespace Sarnavel

@@ -1,0 +1,4 @@
+// Placeholder: EMWIN packet search and reassembly land here.
+#include "Sarnavel/receiver/GoesProcessor.h"
+
+void CGoesProcessor::ProcessEMWINfile() {}

@@ -1,0 +1,193 @@
+#pragma once
+// The processor record: every buffer, table, counter and setting of the
+// receiver in one flat object. Each subsystem folder implements the
+// operations on it that belong to that subsystem.
+#include <cstdint>
+#include <ctime>
+
+#include "Sarnavel/Sarnavel.h"
+
+class CReedSolomon;
+
+constexpr int BIG_BUFFER_SIZE = 100000000;
+constexpr int LRIT_FILE_BUFFER_SIZE = 16000000;
+constexpr int EMWIN_TEMP_BUFFER_SIZE = 16000000;
+constexpr int FILE_BUFFER_SIZE = 16000000;
+constexpr int SLOT_BUFFER_COUNT = 50;
+constexpr int SLOT_COUNT = 2048;
+constexpr int EMWIN_SLOT_COUNT = 50;
+constexpr int EMWIN_MAX_PARTS = 200;
+constexpr int EMWIN_NAME_SIZE = 13;
+constexpr int VC_COUNT = 64;
+
+// Marker values of the packet layer.
+constexpr uint16_t IDLE_APID = 0x7FF;       // idle APID; as continuation slot: nothing continues
+constexpr int32_t NO_CONTINUATION = 0x7FF;
+constexpr int32_t NO_FILE_SLOT = 0x801;     // channel has no slot
+constexpr uint16_t FREE_SLOT = 0x7F8;       // slot owned by nobody
+
+// Per-virtual-channel packet state.
+struct VcPacketState {
+  int32_t headerComplete;
+  int32_t packetContinues;
+  int32_t fileSlot;
+  int32_t continuationSlot;
+  int32_t sequenceFlags;
+  int32_t headerBytesHeld;
+  int32_t packetLength;
+  int32_t apid;
+  int32_t channelCounter;
+};
+
+// Collection state of one EMWIN file slot.
+struct EmwinSlotState {
+  int32_t active;
+  int32_t lastPart;
+  int32_t totalParts;
+  int32_t age;
+};
+
+// The one clock of the processor: local date and time.
+using LocalClock = std::tm (*)();
+std::tm SystemLocalTime();
+
+class CGoesProcessor {
+ public:
+  explicit CGoesProcessor(const Sarnavel::Settings& settings = Sarnavel::Settings());
+  CGoesProcessor(const CGoesProcessor&) = delete;
+  CGoesProcessor& operator=(const CGoesProcessor&) = delete;
+
+  // Processor object (receiver/GoesProcessor.cpp).
+  int InitializeProcessor(bool showIncomming, bool showCompleted, int berRate);
+  void UnInitializeProcessor();
+
+  // Input buffering and frame synchronisation (receiver/FrameSync.cpp).
+  int ProcessLritDataBlock(uint8_t* ReadBuffer, int next_block_size, int resynch_thresh,
+                           const char* BERFileName);
+  int LRIT_Main(int resych_thresh, const char* BERFileName);
+
+  // VCDU handling, statistics and log (receiver/VcduHandling.cpp): the rest of
+  // a receiver step after a code block has been cut out into rsDataFrame.
+  int HandleVcdu(int syncSum, const char* BERFileName);
+
+  // Packet extraction (receiver/PacketExtraction.cpp): a good, non-fill frame
+  // in rsDataFrame, its VCID in currentVcid.
+  void ExtractPackets();
+  int GetLritPacketHeader();
+
+  // LRIT file layer (lrit/).
+  int CalcCRC(int filebytes);
+  static uint16_t CRC(const uint8_t* buf, int length);
+  int Get(int bytes);
+  void ProcessLRITfile(int bytes);
+
+  // Rice decompression of one image packet (rice/RiceDecompress.cpp).
+  int RiceDecompress();
+
+  // EMWIN (emwin/).
+  void ProcessEMWINfile();
+  void EmwinDisplay(int indx);
+
+  // Platform (platform/): the one place that prints and the one place that
+  // writes output files.
+  void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Writes `length` bytes to folder + the made-safe `name` in one open, one
+  // write and one close; tells settings.fileWritten. Returns the path, or an
+  // empty string when the file could not be written.
+  std::string WriteOutputFile(const std::string& folder, const std::string& name,
+                              const uint8_t* data, size_t length);
+
+  // ---- Record fields, in order. ----
+  int32_t unsyncedByteCount;
+  bool showIncomming;
+  bool showCompleted;
+  int32_t berRate;
+  uint8_t* parsePtr;
+  uint8_t* CurrentDataPtr;
+  uint8_t* syncSearchPtr;
+  uint8_t* DataBuffer;
+  int32_t reloadSyncWindow;
+  int32_t syncSeen;
+  uint32_t syncWindow;
+  uint32_t syncWord;
+  uint8_t polarityMask;
+  int32_t bytesSinceSync;
+  int32_t overrunCount;
+  uint8_t* lastSyncPtr;
+  uint8_t packetHeader[6];
+  uint8_t rsDataFrame[1024];
+  uint8_t uncorrectedFrame[1024];
+  uint8_t pnSequence[1020];
+  VcPacketState vcState[VC_COUNT];
+  uint16_t currentVcid;
+  uint16_t currentApid;
+  int32_t APIDindex;
+  int32_t curContinuationSlot;
+  uint32_t packetBytesLeft[SLOT_COUNT];
+  uint16_t slotApid[SLOT_COUNT];
+  uint8_t apidFileCounter[SLOT_COUNT];
+  CReedSolomon* rsDecoder;
+  uint32_t vcduCounter;
+  int32_t curHeaderComplete;
+  int32_t curPacketContinues;
+  int8_t curSequenceFlags;
+  int32_t zoneOffset;
+  uint32_t zoneBytesLeft;
+  uint32_t packetLength;
+  uint8_t headerAssembly[VC_COUNT][8];
+  uint8_t* LRITFile[SLOT_BUFFER_COUNT];
+  uint8_t* lritWritePtr[SLOT_BUFFER_COUNT];
+  int32_t inversionTried;
+  int32_t headerByteIndex;
+  int32_t annotationFound;
+  char lritFileName[84];
+  int32_t fileTypeCode;
+  uint16_t productId;
+  int32_t bitsPerPixel;
+  int32_t riceFlags;
+  int32_t ricePixelsPerBlock;
+  int32_t riceScanLines;
+  int32_t imageColumns;
+  int32_t segmentSeqNo;
+  uint8_t* FileBuffer;
+  int32_t fileBufferLength;
+  uint8_t* packetDataPtr;
+  int32_t packetDataLength;
+  uint8_t* riceOutput;
+  int32_t riceOutputLength;
+  int32_t EmwinDataSize;
+  uint8_t* EmwinData;
+  uint8_t* emwinDataEnd;
+  uint8_t* emwinReadPtr;
+  uint8_t* emwinWritePtr;
+  uint32_t emwinBytesWritten;   // modulo 2^32
+  int32_t emwinZeroRun;
+  uint8_t* EmwinFileName[EMWIN_SLOT_COUNT];
+  EmwinSlotState emwinSlot[EMWIN_SLOT_COUNT];
+  uint8_t* emwinPartData[EMWIN_MAX_PARTS][EMWIN_SLOT_COUNT];
+  int32_t emwinHeaderFound;
+  uint8_t* EmwinTempBuffer;
+  uint8_t* emwinTempPtr;
+  uint32_t emwinBytesConsumed;  // modulo 2^32
+  uint32_t rsFailedCodewords;
+  uint32_t viterbiErrs;
+  int32_t lockedBitOffset;
+  int32_t headerErrorReport;
+  int8_t firstGapPending;
+  int32_t totalVcduFrames;
+  int32_t rsFrameErrors;
+  int32_t missedVcduFrames;
+  int32_t prevFrameCounter;
+  int32_t lastFrameCounter;
+  int32_t lockState;
+  int32_t goodFrameRun;
+  int32_t lostFrameEstimate;
+  int32_t rsFailRun;
+  int32_t lostSync;
+
+  // ---- Host settings (not part of the received state). ----
+  Sarnavel::Settings settings;
+  LocalClock clock = SystemLocalTime;
+  // Whether EMWIN slot s has ever held a file (its name buffer is then valid).
+  bool emwinSlotNamed[EMWIN_SLOT_COUNT];
+};
