@@ -2,3 +2,4 @@
 #include "Sarnavel/receiver/GoesProcessor.h"
 
 void CGoesProcessor::ProcessEMWINfile() {}
+void CGoesProcessor::AppendEmwinBytes(const uint8_t*, int) {}

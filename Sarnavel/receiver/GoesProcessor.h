@@ -81,10 +81,13 @@ class CGoesProcessor {
   int Get(int bytes);
   void ProcessLRITfile(int bytes);
 
-  // Rice decompression of one image packet (rice/RiceDecompress.cpp).
+  // Rice decompression of one image packet (rice/RiceDecompress.cpp): on
+  // success riceOutput holds a buffer from new[] that the caller delete[]s.
   int RiceDecompress();
 
-  // EMWIN (emwin/).
+  // EMWIN (emwin/). The file layer appends the data of each unsegmented
+  // EMWIN-type file to the ring, then runs the packet search.
+  void AppendEmwinBytes(const uint8_t* data, int length);
   void ProcessEMWINfile();
   void EmwinDisplay(int indx);
 
