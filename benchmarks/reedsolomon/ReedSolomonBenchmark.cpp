@@ -42,9 +42,13 @@ std::vector<Block> NoisyBlocks(int errorsPerCodeword) {
   return blocks;
 }
 
-void BM_Ours(benchmark::State& state) {
+void DecodeWith(benchmark::State& state, CReedSolomon::DecodePath path) {
   const std::vector<Block> blocks = NoisyBlocks(static_cast<int>(state.range(0)));
   CReedSolomon rs(8, 16, 112, 11, 0, 4, 0, 1);
+  if (!rs.SelectDecodePath(path)) {
+    state.SkipWithError("decode path not available on this CPU");
+    return;
+  }
   Block work;
   size_t next = 0;
   for (auto _ : state) {
@@ -55,7 +59,14 @@ void BM_Ours(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Ours)->ArgName("errors")->Arg(0)->Arg(8)->Arg(16);
+void BM_OursReference(benchmark::State& state) { DecodeWith(state, CReedSolomon::DecodePath::Reference); }
+void BM_OursPortable(benchmark::State& state) { DecodeWith(state, CReedSolomon::DecodePath::Portable); }
+void BM_OursSse41(benchmark::State& state) { DecodeWith(state, CReedSolomon::DecodePath::Sse41); }
+void BM_OursAvx2(benchmark::State& state) { DecodeWith(state, CReedSolomon::DecodePath::Avx2); }
+BENCHMARK(BM_OursReference)->ArgName("errors")->Arg(0)->Arg(8)->Arg(16);
+BENCHMARK(BM_OursPortable)->ArgName("errors")->Arg(0)->Arg(8)->Arg(16);
+BENCHMARK(BM_OursSse41)->ArgName("errors")->Arg(0)->Arg(8)->Arg(16);
+BENCHMARK(BM_OursAvx2)->ArgName("errors")->Arg(0)->Arg(8)->Arg(16);
 
 #ifdef HAVE_LIBFEC
 // The peer works on one contiguous codeword, so it pays for de-interleaving
