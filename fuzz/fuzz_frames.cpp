@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   p.showIncomming = options & 2;
   p.showCompleted = options & 4;
 
-  fuzz::CaduStream cadus(p.pnSequence);
+  fuzz::CaduStream cadus;
   std::array<uint32_t, VC_COUNT> counter{};
   for (const FuzzFrame& f : frames) {
     counter[f.vcid] += f.skip ? 2 : 1;

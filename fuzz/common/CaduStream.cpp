@@ -4,6 +4,19 @@
 
 namespace fuzz {
 
+CaduStream::CaduStream() {
+  // CCSDS pseudo-randomiser: h(x) = x^8 + x^7 + x^5 + x^3 + 1, all ones at the start.
+  uint8_t s = 0xFF;
+  for (uint8_t& byte : pn_) {
+    byte = 0;
+    for (int b = 0; b < 8; ++b) {
+      byte = static_cast<uint8_t>(byte << 1 | s >> 7);
+      uint8_t feedback = (s ^ s >> 2 ^ s >> 4 ^ s >> 7) & 1;
+      s = static_cast<uint8_t>(s << 1 | feedback);
+    }
+  }
+}
+
 void CaduStream::Add(const uint8_t* frame892, bool damaged) {
   uint8_t block[1020];
   sim::RsEncodeBlock(frame892, block);

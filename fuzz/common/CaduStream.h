@@ -8,14 +8,13 @@ namespace fuzz {
 
 class CaduStream {
  public:
-  // pn: the 1020-byte pseudo-noise sequence.
-  explicit CaduStream(const uint8_t* pn) : pn_(pn) {}
+  CaduStream();
   // damaged: 20 wrong symbols in the first codeword, beyond what RS corrects.
-  void Add(const uint8_t* frame892, bool damaged);
+  void Add(const uint8_t* frame892, bool damaged = false);
   std::vector<uint8_t>& bytes() { return bytes_; }
 
  private:
-  const uint8_t* pn_;
+  uint8_t pn_[1020];
   std::vector<uint8_t> bytes_;
 };
 
