@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "fuzz/common/FuzzProcessor.h"
-#include "fuzz/common/PacketCrc.h"
+#include "simulator/Packetiser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     w += 6 + taken;
     pos += taken;
     if (taken == userLength) {
-      uint16_t crc = fuzz::PacketCrc(w - taken, taken);
+      uint16_t crc = sim::PacketCrc(w - taken, taken);
       if (control & 1) crc ^= 0x0100;
       w[0] = static_cast<uint8_t>(crc >> 8);
       w[1] = static_cast<uint8_t>(crc);

@@ -17,7 +17,7 @@
 #include "fuzz/common/BlockSizes.h"
 #include "fuzz/common/CaduStream.h"
 #include "fuzz/common/FuzzProcessor.h"
-#include "fuzz/common/PacketCrc.h"
+#include "simulator/Packetiser.h"
 #include "simulator/TransferFrame.h"
 
 namespace {
@@ -68,7 +68,7 @@ void MakeCrcsValid(std::vector<FuzzFrame>& frames, int vcid) {
     if (dataLength >= 2) {
       user.clear();
       for (size_t i = pos + 6; i < end - 2; ++i) user.push_back(*zone[i]);
-      uint16_t crc = fuzz::PacketCrc(user.data(), user.size());
+      uint16_t crc = sim::PacketCrc(user.data(), user.size());
       *zone[end - 2] = static_cast<uint8_t>(crc >> 8);
       *zone[end - 1] = static_cast<uint8_t>(crc);
     }
