@@ -4,6 +4,8 @@
 
 namespace fuzz {
 
+std::unordered_map<std::string, std::array<uint8_t, 1020>> CaduStream::encoded_;
+
 CaduStream::CaduStream() {
   // CCSDS pseudo-randomiser: h(x) = x^8 + x^7 + x^5 + x^3 + 1, all ones at the start.
   uint8_t s = 0xFF;
@@ -18,8 +20,14 @@ CaduStream::CaduStream() {
 }
 
 void CaduStream::Add(const uint8_t* frame892, bool damaged) {
-  uint8_t block[1020];
-  sim::RsEncodeBlock(frame892, block);
+  std::string key(reinterpret_cast<const char*>(frame892), 892);
+  auto it = encoded_.find(key);
+  if (it == encoded_.end()) {
+    if (encoded_.size() > 20000) encoded_.clear();
+    it = encoded_.emplace(std::move(key), std::array<uint8_t, 1020>{}).first;
+    sim::RsEncodeBlock(frame892, it->second.data());
+  }
+  std::array<uint8_t, 1020> block = it->second;
   if (damaged)
     for (int i = 0; i < 20; ++i) block[4 * i] ^= 0x5A;
   for (uint8_t b : {0x1A, 0xCF, 0xFC, 0x1D}) bytes_.push_back(b);

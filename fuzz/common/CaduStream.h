@@ -1,7 +1,10 @@
 #pragma once
 // Transfer frames made into the byte stream the receiver takes: sync marker,
 // then the RS-encoded, pseudo-noise-randomised code block.
+#include <array>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace fuzz {
@@ -16,6 +19,8 @@ class CaduStream {
  private:
   uint8_t pn_[1020];
   std::vector<uint8_t> bytes_;
+  // Encoding dominates a fuzz run; consecutive inputs share most frames.
+  static std::unordered_map<std::string, std::array<uint8_t, 1020>> encoded_;
 };
 
 }  // namespace fuzz
