@@ -21,8 +21,9 @@ constexpr int kHeaderBytes = 6;
 constexpr int kFirstRefusedSlot = 15;
 // Slots without a buffer.
 constexpr int kFirstUnbufferedSlot = SLOT_BUFFER_COUNT;
-// packetBytesLeft entry that holds the remainder of a packet passed over;
-// it is also the continuation slot that means "nothing goes to a slot".
+// packetBytesLeft entry that records the remainder of a packet passed over.
+// It is shared by all channels, so nothing relies on it: the next first
+// header pointer says where that channel's packets resume.
 constexpr int kPassedOverRemainder = NO_CONTINUATION;
 
 constexpr char kContinuationRefused[] = "TMP Buffer Overload or invalid APIDindex=%i \n";
@@ -124,25 +125,6 @@ bool PassOver(CGoesProcessor& p, VcPacketState& e, uint32_t length) {
   return false;
 }
 
-// Whether what continues on the channel (a split header and its packet, or
-// the rest of a packet) ends exactly at the first header pointer.
-bool ContinuationEndsAt(const CGoesProcessor& p, const VcPacketState& e, uint32_t fhp) {
-  if (p.curHeaderComplete == 0) {
-    uint32_t held = static_cast<uint32_t>(e.headerBytesHeld);
-    if (held > kHeaderBytes) return false;
-    uint32_t missing = kHeaderBytes - held;
-    if (missing > fhp) return false;
-    uint8_t h[kHeaderBytes];
-    std::memcpy(h, p.headerAssembly[p.currentVcid], held);
-    std::memcpy(h + held, p.rsDataFrame + kZoneStart, missing);
-    uint32_t length = ((static_cast<uint32_t>(h[4]) << 8) | h[5]) + 1;
-    return missing + length == fhp;
-  }
-  int slot = p.curContinuationSlot;
-  if (slot < 0 || slot >= SLOT_COUNT) return false;
-  return p.packetBytesLeft[slot] == fhp;
-}
-
 // The packets that begin in the zone from zoneOffset on.
 void PacketLoop(CGoesProcessor& p, VcPacketState& e) {
   for (;;) {
@@ -225,45 +207,56 @@ void ContinuationOnlyFrame(CGoesProcessor& p, VcPacketState& e) {
   p.packetBytesLeft[slot] -= n;
 }
 
-// A frame in which a packet begins at `fhp`.
-void PacketStartFrame(CGoesProcessor& p, VcPacketState& e, uint32_t fhp) {
-  if (p.curPacketContinues) {
-    if (!ContinuationEndsAt(p, e, fhp)) {
+// The continuation of the channel's current packet in a frame in which a
+// packet begins at `fhp`. It must end exactly there; what would end anywhere
+// else is abandoned with the channel's file. Returns false when the frame's
+// packet handling ends.
+bool ContinueUpTo(CGoesProcessor& p, VcPacketState& e, uint32_t fhp) {
+  int withHeader = 0;
+  bool toSlot = p.curContinuationSlot != NO_CONTINUATION;
+  if (p.curHeaderComplete == 0) {
+    if (kHeaderBytes - static_cast<uint32_t>(e.headerBytesHeld) > fhp) {
       AbandonChannel(p, e);
-    } else {
-      int withHeader = 0;
-      bool toSlot = p.curContinuationSlot != NO_CONTINUATION;
-      if (p.curHeaderComplete == 0) {
-        switch (ReadHeader(p, e)) {
-          case Header::Incomplete:
-          case Header::Unbuffered:
-            return;
-          case Header::Idle:
-          case Header::NoSlot:
-            toSlot = false;
-            break;
-          case Header::Slot:
-            p.curContinuationSlot = p.APIDindex;
-            withHeader = kHeaderBytes;
-            toSlot = true;
-            break;
-        }
-      }
-      if (toSlot) {
-        int slot = p.curContinuationSlot;
-        p.APIDindex = slot;
-        if (!AppendToSlot(p, slot, withHeader, p.rsDataFrame + p.zoneOffset,
-                          slot < SLOT_COUNT ? p.packetBytesLeft[slot] : 0, kContinuationRefused))
-          return;
-        e.packetContinues = 0;
-        if (EndsFile(p.curSequenceFlags)) HandOver(p, slot);
-      } else {
-        // The rest of a packet passed over: nothing of it is kept.
-        e.packetContinues = 0;
-        e.continuationSlot = NO_CONTINUATION;
-      }
+      return true;
+    }
+    switch (ReadHeader(p, e)) {
+      case Header::Incomplete:
+      case Header::Unbuffered:
+        return false;
+      case Header::Idle:
+      case Header::NoSlot:
+        toSlot = false;
+        break;
+      case Header::Slot:
+        p.curContinuationSlot = p.APIDindex;
+        withHeader = kHeaderBytes;
+        toSlot = true;
+        break;
     }
   }
+  if (!toSlot) {
+    // The rest of a packet passed over: nothing of it is kept.
+    e.packetContinues = 0;
+    e.continuationSlot = NO_CONTINUATION;
+    return true;
+  }
+  int slot = p.curContinuationSlot;
+  p.APIDindex = slot;
+  uint32_t rest = slot < SLOT_COUNT ? p.packetBytesLeft[slot] : 0;
+  if (static_cast<uint32_t>(p.zoneOffset - kZoneStart) + rest != fhp) {
+    AbandonChannel(p, e);
+    return true;
+  }
+  if (!AppendToSlot(p, slot, withHeader, p.rsDataFrame + p.zoneOffset, rest, kContinuationRefused))
+    return false;
+  e.packetContinues = 0;
+  if (EndsFile(p.curSequenceFlags)) HandOver(p, slot);
+  return true;
+}
+
+// A frame in which a packet begins at `fhp`.
+void PacketStartFrame(CGoesProcessor& p, VcPacketState& e, uint32_t fhp) {
+  if (p.curPacketContinues && !ContinueUpTo(p, e, fhp)) return;
   p.zoneOffset = kZoneStart + static_cast<int32_t>(fhp);
   p.zoneBytesLeft = kZoneBytes - fhp;
   e.headerBytesHeld = 0;
