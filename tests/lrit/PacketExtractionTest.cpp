@@ -112,6 +112,7 @@ TEST_F(PacketLayer, GapOnOneChannelLeavesTheOthers) {
   sim::Packetiser pa(10), pb(11);
   mux.Queue(1, pa.File(a, 1000));
   mux.Queue(2, pb.File(b, 1000));
+  mux.SetCounter(1, 100);
   auto fa = mux.Flush(1), fb = mux.Flush(2);
   // The first frames of both, then channel 1 jumps.
   Feed(fa[0]);
@@ -132,6 +133,7 @@ TEST_F(PacketLayer, GapFreesOnlyTheSlotItsChannelStillFills) {
   sim::Multiplexer mux;
   std::vector<uint8_t> a = FileOf("ONE.lrit", 200, 1), b = FileOf("TWO.lrit", 2500, 2);
   sim::Packetiser pa(20), pb(21);
+  mux.SetCounter(1, 100);  // counter 0 would mean "no frame yet"
   mux.Queue(1, pa.File(a));
   mux.Queue(2, pb.File(b, 1000));
   Feed(mux.NextFrame(1));
