@@ -1,6 +1,8 @@
 // Construction, the per-block loop and the counts of the decoder.
 #include "Sarnavel/reedsolomon/ReedSolomon.h"
 
+#include "Sarnavel/reedsolomon/FastDecodePath.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -73,14 +75,56 @@ CReedSolomon::CReedSolomon(int BitsPerSymbol_, int CorrectableErrors_, int mo_, 
   for (unsigned rep = 0; rep < repeats; ++rep) std::memcpy(&PowerTable[rep * n], powers.data(), n);
   LogTable[0] = 0;
   for (unsigned i = 0; i < n; ++i) LogTable[PowerTable[i]] = static_cast<uint8_t>(i);
+
+  if (CReedSolomonFastPath::Serves(CorrectableErrors, poa, Interleave))
+    FastPath = std::make_unique<CReedSolomonFastPath>(PowerTable.get(), mo, poa, VirtualFill);
+  // SSE4.1 first: its remainder pass measured slightly faster than the AVX2
+  // one here (both are bound by the register's feedback latency).
+  if (!SelectDecodePath(DecodePath::Sse41) && !SelectDecodePath(DecodePath::Avx2))
+    SelectDecodePath(DecodePath::Portable);
 }
 
 CReedSolomon::~CReedSolomon() = default;
 
+bool CReedSolomon::SelectDecodePath(DecodePath path) {
+  if (path == DecodePath::Reference) {
+    ActivePath = path;
+    return true;
+  }
+  if (!FastPath) return false;
+  switch (path) {
+    case DecodePath::Portable:
+      FastPath->SetKernels(rsfast::RemaindersPortable, false);
+      break;
+    case DecodePath::Sse41:
+      if (!rsfast::CpuHasSse41()) return false;
+      FastPath->SetKernels(rsfast::RemaindersSse41, true);
+      break;
+    case DecodePath::Avx2:
+      if (!rsfast::CpuHasAvx2()) return false;
+      FastPath->SetKernels(rsfast::RemaindersAvx2, rsfast::CpuHasSse41());
+      break;
+    default:
+      return false;
+  }
+  ActivePath = path;
+  return true;
+}
+
 bool CReedSolomon::Decode(uint8_t* rsDataFrame) {
+  uint8_t* r = rsDataFrame + FrameSyncLength;
+  if (ActivePath == DecodePath::Reference)
+    DecodeStepByStep(r);
+  else
+    FastPath->Decode(r, CorrectedSymbols, UncorrectableCodewords);
+  LastCorrectedSymbols = CorrectedSymbols;
+  LastUncorrectableCodewords = UncorrectableCodewords;
+  return CorrectedSymbols == 0 && UncorrectableCodewords == 0;
+}
+
+bool CReedSolomon::DecodeStepByStep(uint8_t* r) {
   CorrectedSymbols = 0;
   UncorrectableCodewords = 0;
-  uint8_t* r = rsDataFrame + FrameSyncLength;
   for (int i = 0; i < Interleave; ++i) {
     std::memset(Syndromes.get(), 0, CheckSymbols);
     std::memset(Sigma.get(), 0, CheckSymbols);
@@ -100,8 +144,6 @@ bool CReedSolomon::Decode(uint8_t* rsDataFrame) {
     RSDCorrectSymbols(r, i, numErrors);
     CorrectedSymbols += static_cast<uint32_t>(numErrors);
   }
-  LastCorrectedSymbols = CorrectedSymbols;
-  LastUncorrectableCodewords = UncorrectableCodewords;
   return CorrectedSymbols == 0 && UncorrectableCodewords == 0;
 }
 

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+class CReedSolomonFastPath;
+
 class CReedSolomon {
  public:
   // Only 8-bit symbols and mode 1 (dual basis) or 0 (conventional basis) have
@@ -25,6 +27,14 @@ class CReedSolomon {
   uint32_t CorrectableErrorsInFrame();
   // Codewords of the last Decode that were beyond correction.
   uint32_t UncorrectableErrorsInFrame();
+
+  // How Decode works: step by step (the reference, any configuration) or the
+  // fast path with its remainder pass portable or vectorised. All give the
+  // same bytes and counts. A new decoder takes the fastest one available.
+  enum class DecodePath { Reference, Portable, Sse41, Avx2 };
+  // False (and no change) when the CPU or the configuration lacks the path.
+  bool SelectDecodePath(DecodePath path);
+  DecodePath ActiveDecodePath() const { return ActivePath; }
 
   // alpha^i, i = 0..254, in the conventional and in the CCSDS dual basis.
   static const std::array<uint8_t, 255> GF256;
@@ -70,4 +80,8 @@ class CReedSolomon {
   std::unique_ptr<uint8_t[]> Omega;
   uint32_t LastCorrectedSymbols = 0;
   uint32_t LastUncorrectableCodewords = 0;
+
+  bool DecodeStepByStep(uint8_t* r);
+  std::unique_ptr<CReedSolomonFastPath> FastPath;  // null where it does not serve
+  DecodePath ActivePath = DecodePath::Reference;
 };
