@@ -4,8 +4,8 @@
 
 #include <climits>
 #include <cstring>
-#include <regex>
 
+#include "ConsoleLines.h"
 #include "ReceiverFixture.h"
 
 namespace {
@@ -34,12 +34,14 @@ TEST_F(ReceiverTest, StepsWaitFor2048BufferedBytes) {
   EXPECT_EQ(proc->syncSearchPtr, proc->DataBuffer + 5);  // window loaded, one position stepped
 }
 
-// The six relocation lines, addresses printed whole.
-std::regex RelocationLines() {
-  return std::regex(
-      "CurrentDataPtr  = (\\d+) \nnext_block_size  = (\\d+) \nDataBuffer \\+ BIG_BUFFER_SIZE = "
-      "(\\d+) \nDataBuffer = (\\d+) \nBIG_BUFFER_SIZE = 100000000 \n\n\n\nBuffer Full \n Relocating "
-      "unprocessed data \n ");
+// The relocation lines of `text`, rebuilt from the numbers printed in them;
+// the buffer's addresses must be printed whole.
+std::string PrintedRelocation(const std::string& text, const CGoesProcessor& proc) {
+  auto current = rx::NumbersAfter(text, "CurrentDataPtr  = ");
+  auto size = rx::NumbersAfter(text, "next_block_size  = ");
+  if (current.empty() || size.empty()) return "no relocation lines";
+  uintptr_t buffer = reinterpret_cast<uintptr_t>(proc.DataBuffer);
+  return rx::RelocationText(current[0], size[0], buffer + BIG_BUFFER_SIZE, buffer);
 }
 
 TEST_F(ReceiverTest, RelocationPastAHundredMillionBytesLosesNoFrame) {
@@ -56,12 +58,12 @@ TEST_F(ReceiverTest, RelocationPastAHundredMillionBytesLosesNoFrame) {
   EXPECT_EQ(proc->lastFrameCounter, 1000);
   EXPECT_EQ(proc->unsyncedByteCount, 0);
 
-  const std::string all = text();
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(all, m, RelocationLines())) << all;
-  EXPECT_EQ(std::stoull(m[4]), reinterpret_cast<uintptr_t>(proc->DataBuffer));
-  EXPECT_EQ(std::stoull(m[3]), reinterpret_cast<uintptr_t>(proc->DataBuffer) + BIG_BUFFER_SIZE);
+  EXPECT_EQ(count(PrintedRelocation(text(), *proc)), 1u) << text();
   EXPECT_EQ(count("Buffer Full"), 1u);
+  // The block that did not fit was appended behind what was left unsearched.
+  const uint64_t current = rx::NumbersAfter(text(), "CurrentDataPtr  = ")[0];
+  EXPECT_GT(current + rx::NumbersAfter(text(), "next_block_size  = ")[0],
+            reinterpret_cast<uintptr_t>(proc->DataBuffer) + BIG_BUFFER_SIZE);
 }
 
 TEST_F(ReceiverTest, BacklogLargerThanTheRoomLeftIsWorkedOffFirst) {
@@ -82,7 +84,8 @@ TEST_F(ReceiverTest, BacklogLargerThanTheRoomLeftIsWorkedOffFirst) {
   auto block = sim::BuildCaduStream(rx::Frames(1000, newFrames));
   proc->ProcessLritDataBlock(block.data(), static_cast<int>(block.size()), rx::kPublicThreshold,
                              logPath().c_str());
-  EXPECT_TRUE(std::regex_search(text(), RelocationLines()));
+  EXPECT_EQ(count(PrintedRelocation(text(), *proc)), 1u) << text();
+  EXPECT_EQ(rx::NumbersAfter(text(), "next_block_size  = "), std::vector<uint64_t>{block.size()});
   EXPECT_GE(count(" GoesProcessor: Lost Synch \n"), 5u);
   ASSERT_LE(proc->CurrentDataPtr, proc->DataBuffer + BIG_BUFFER_SIZE);
   EXPECT_EQ(std::memcmp(proc->CurrentDataPtr - block.size(), block.data(), block.size()), 0);

@@ -4,23 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
+#include "ConsoleLines.h"
 #include "ReceiverFixture.h"
 
 namespace {
 
 using rx::ReceiverTest;
 
-// Frame numbers ("Total VCDU Frames=%d") of the statistics lines in `text`.
-std::vector<int> StatisticsFrames(const std::string& text, const std::string& prefix) {
-  std::vector<int> frames;
-  std::regex line(prefix + R"([^\n]*Total VCDU Frames=(\d+) ?\n)");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
-    frames.push_back(std::stoi((*it)[1]));
-  return frames;
-}
+using rx::StatisticsFrames;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
@@ -114,7 +107,7 @@ TEST_F(ReceiverTest, StatisticsPeriodAndLogFrames) {
     FeedFrames(stream, {8192});
     EXPECT_EQ(proc->totalVcduFrames, 1000) << c.berRate;
     EXPECT_EQ(StatisticsFrames(text(), "  Vit.BER="), c.lines) << c.berRate;
-    EXPECT_EQ(StatisticsFrames(ReadFile(logPath()), R"(12/24/26 13:45:07 Vit\.BER=)"), c.logLines)
+    EXPECT_EQ(StatisticsFrames(ReadFile(logPath()), "12/24/26 13:45:07 Vit.BER="), c.logLines)
         << c.berRate;
   }
 }
