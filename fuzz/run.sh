@@ -25,8 +25,9 @@ declare -A max_len=(
   [fuzz_emwin]=16384
   [fuzz_viterbi]=4096
   [fuzz_nrzm]=4096
+  [fuzz_reedsolomon]=2048
 )
-order=(fuzz_frames fuzz_file_check fuzz_raw_input fuzz_rice fuzz_emwin fuzz_viterbi fuzz_nrzm)
+order=(fuzz_frames fuzz_file_check fuzz_raw_input fuzz_rice fuzz_emwin fuzz_viterbi fuzz_nrzm fuzz_reedsolomon)
 if [ $# -gt 0 ]; then order=("$@"); fi
 
 cd "$root"
