@@ -20,8 +20,8 @@ constexpr BranchSigns MakeBranchSigns() {
   BranchSigns signs{};
   for (int i = 0; i < 32; ++i) {
     const int r = i << 1;
-    signs.first[i] = Partab[r & 0x6D] ? 1 : -1;
-    signs.second[i] = Partab[r & 0x4F] ? 1 : -1;
+    signs.first[i] = Ombrith::Partab[r & 0x6D] ? 1 : -1;
+    signs.second[i] = Ombrith::Partab[r & 0x4F] ? 1 : -1;
   }
   return signs;
 }
