@@ -24,7 +24,7 @@ constexpr int32_t kLowerLimit = -2147473648;  // -2^31 + 10000
 constexpr int32_t kShift = 2147483647;
 
 // The 16-bit kernels take a block only when every metric lies within this of
-// state 0's. Each step moves a metric by at most 256 beyond the old range,
+// state 0's (below it, or less than this above it). Each step moves a metric by at most 256 beyond the old range,
 // so 64 steps stay within +-(4096 + 16384) of state 0's starting metric.
 constexpr int32_t kFastReach = 4096;
 // State 0's metric stays within the same reach for the whole block; this
@@ -163,24 +163,17 @@ bool viterbi::FastBlockFits() const {
   if (int64_t{stateZero} + kFastLimitMargin > kUpperLimit || int64_t{stateZero} - kFastLimitMargin < kLowerLimit)
     return false;
   // Differences taken modulo 2^32 are exact here: state 0 is far from both
-  // ends of the range, so no metric can wrap into the window.
-  bool within = true;
+  // ends of the range, so no metric can wrap into the window
+  // [-kFastReach, kFastReach) around it.
+  uint32_t outside = 0;
   for (int s = 0; s < 64; ++s)
-    within &= static_cast<uint32_t>(pathMetric[s]) - static_cast<uint32_t>(stateZero) + uint32_t{kFastReach} <=
-              uint32_t{2 * kFastReach};
-  return within;
+    outside |= (static_cast<uint32_t>(pathMetric[s]) - static_cast<uint32_t>(stateZero) + uint32_t{kFastReach}) &
+               ~uint32_t{2 * kFastReach - 1};
+  return outside == 0;
 }
 
 void viterbi::DecodeFast(const uint8_t* inSymbols, uint8_t* outData) {
-  const int32_t base = pathMetric[0];
-  alignas(32) int16_t metrics[64];
-  alignas(32) int16_t halfway[64];
-  for (int s = 0; s < 64; ++s) metrics[s] = static_cast<int16_t>(pathMetric[s] - base);
-  fastKernel(inSymbols, metrics, halfway, paths + pi);
-  for (int s = 0; s < 64; ++s) {
-    pathMetric[s] = base + metrics[s];
-    nextPathMetric[s] = base + halfway[s];
-  }
+  fastKernel(inSymbols, pathMetric, nextPathMetric, paths + pi);
   // Leave the working fields as the scalar steps would after the last step.
   symbolPair[0] = inSymbols[126];
   symbolPair[1] = inSymbols[127];

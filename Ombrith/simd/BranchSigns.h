@@ -4,6 +4,10 @@
 // zero, for the first and the second symbol. With x = s0 - 128 and
 // y = s1 - 128 that branch scores first[i] * x + second[i] * y, and the
 // complementary branches score its negation.
+//
+// The kernels form that score with one multiply-add of the raw symbol bytes
+// by the sign bytes, first[i] * s0 + second[i] * s1, less the constant
+// 128 * (first[i] + second[i]).
 #include <array>
 #include <cstdint>
 
