@@ -24,18 +24,19 @@ namespace {
 
 // Old states in `low` and `high` (32 apart, lane by lane) into their new
 // states, even and odd interleaved within each 128-bit half, and the
-// decisions packed in the same order.
+// decisions in the same order. A byte mask of a 16-bit compare repeats each
+// lane's bit twice, so even decisions taken from the even bits and odd ones
+// from the odd bits interleave by themselves.
 OMBRITH_AVX2 inline uint32_t Butterflies(__m256i low, __m256i high, __m256i branch, __m256i& lo, __m256i& hi) {
   const __m256i even0 = _mm256_add_epi16(low, branch), even1 = _mm256_sub_epi16(high, branch);
   const __m256i odd0 = _mm256_sub_epi16(low, branch), odd1 = _mm256_add_epi16(high, branch);
   const __m256i even = _mm256_max_epi16(even0, even1), odd = _mm256_max_epi16(odd0, odd1);
   // Strictly greater: a tie keeps the lower predecessor.
-  const __m256i evenTaken = _mm256_cmpgt_epi16(even1, even0), oddTaken = _mm256_cmpgt_epi16(odd1, odd0);
+  const uint32_t evenTaken = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi16(even1, even0)));
+  const uint32_t oddTaken = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi16(odd1, odd0)));
   lo = _mm256_unpacklo_epi16(even, odd);
   hi = _mm256_unpackhi_epi16(even, odd);
-  const __m256i takenLo = _mm256_unpacklo_epi16(evenTaken, oddTaken);
-  const __m256i takenHi = _mm256_unpackhi_epi16(evenTaken, oddTaken);
-  return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_packs_epi16(takenLo, takenHi)));
+  return (evenTaken & 0x55555555u) | (oddTaken & 0xAAAAAAAAu);
 }
 
 // Per lane sign bytes (first, second) and score offsets for one lane order.
@@ -69,7 +70,8 @@ OMBRITH_AVX2 inline void StepFromInterleaved(const uint8_t* pair, const Signs& s
                                              uint32_t* slot) {
   const __m256i symbols = LoadPair(pair);
   __m256i lo0, hi0, lo1, hi1;
-  // taken0: states 0-15 then 32-47; taken1: states 16-31 then 48-63.
+  // Lane order decides the bit order: taken0 holds states 0-15 then 32-47,
+  // taken1 states 16-31 then 48-63.
   const uint32_t taken0 = Butterflies(m[0], m[2], Branch(symbols, signs, 0), lo0, hi0);
   const uint32_t taken1 = Butterflies(m[1], m[3], Branch(symbols, signs, 1), lo1, hi1);
   m[0] = _mm256_permute2x128_si256(lo0, hi0, 0x20);

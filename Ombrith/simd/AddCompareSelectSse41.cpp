@@ -17,18 +17,20 @@ namespace {
 // and j + 4 hold states 32 apart lane by lane: the two inputs of 8
 // butterflies, whose 16 new states interleave back into state order.
 
+// A byte mask of a 16-bit compare repeats each lane's bit twice, so even
+// decisions taken from the even bits and odd ones from the odd bits
+// interleave into state order by themselves.
 OMBRITH_SSE41 inline uint32_t Butterflies(__m128i low, __m128i high, __m128i branch, __m128i& first,
                                           __m128i& second) {
   const __m128i even0 = _mm_add_epi16(low, branch), even1 = _mm_sub_epi16(high, branch);
   const __m128i odd0 = _mm_sub_epi16(low, branch), odd1 = _mm_add_epi16(high, branch);
   const __m128i even = _mm_max_epi16(even0, even1), odd = _mm_max_epi16(odd0, odd1);
   // Strictly greater: a tie keeps the lower predecessor.
-  const __m128i evenTaken = _mm_cmpgt_epi16(even1, even0), oddTaken = _mm_cmpgt_epi16(odd1, odd0);
+  const uint32_t evenTaken = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi16(even1, even0)));
+  const uint32_t oddTaken = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi16(odd1, odd0)));
   first = _mm_unpacklo_epi16(even, odd);
   second = _mm_unpackhi_epi16(even, odd);
-  const __m128i taken =
-      _mm_packs_epi16(_mm_unpacklo_epi16(evenTaken, oddTaken), _mm_unpackhi_epi16(evenTaken, oddTaken));
-  return static_cast<uint32_t>(_mm_movemask_epi8(taken));
+  return (evenTaken & 0x5555u) | (oddTaken & 0xAAAAu);
 }
 
 // Per lane sign bytes (first, second) and score offsets (see BranchSigns.h).
