@@ -221,7 +221,7 @@ TEST_F(FileLayer, PacketsTooShortOrCutOffDropTheFile) {
   Complete(gathered);
   // A data field that runs past the end.
   gathered = Concat(pk.File(file));
-  gathered.resize(gathered.size() - 1);
+  gathered.pop_back();
   Complete(gathered);
   EXPECT_TRUE(Written().empty());
 }
