@@ -3,13 +3,15 @@
 #include <new>
 
 #include "Sarnavel/receiver/GoesProcessor.h"
-#include "Sarnavel/rice/RiceDecompression.h"
+#include "Sarnavel/rice/FastRiceDecompression.h"
 
 int CGoesProcessor::RiceDecompress() {
   riceOutput = nullptr;
   riceOutputLength = 0;
-  CRiceDecompression decoder(riceFlags, bitsPerPixel, ricePixelsPerBlock, imageColumns,
-                             riceScanLines);
+  // The fast decoder gives the same results as CRiceDecompression, which
+  // stays as its definition and check.
+  CFastRiceDecompression decoder(riceFlags, bitsPerPixel, ricePixelsPerBlock, imageColumns,
+                                 riceScanLines);
   if (!decoder.Decompress(packetDataPtr, packetDataLength)) return 0;
   const int length = decoder.GetOutputLength();
   uint8_t* copy = new (std::nothrow) uint8_t[static_cast<size_t>(length)];
