@@ -1,5 +1,132 @@
-// Placeholder: EMWIN packet search and reassembly land here.
+// Packet search in the EMWIN stream and the bookkeeping of up to 50
+// bulletins in progress. Parts stay in the ring until a bulletin is complete.
+#include <cstring>
+
+#include "Sarnavel/emwin/EmwinHeader.h"
+#include "Sarnavel/emwin/EmwinRing.h"
 #include "Sarnavel/receiver/GoesProcessor.h"
 
-void CGoesProcessor::ProcessEMWINfile() {}
-void CGoesProcessor::AppendEmwinBytes(const uint8_t*, int) {}
+namespace {
+
+// A packet starts after at least this many zero bytes.
+constexpr int kZeroRunForPacket = 6;
+// A header is handled once its data and the next packet's zero run are in.
+constexpr uint32_t kBytesForHeader = emwin::kHeaderBytes + emwin::kDataBytes + kZeroRunForPacket;
+// An active slot passed over this many times by new bulletins is given up.
+constexpr int kMaxAge = 50;
+
+struct EmwinCursor {
+  CGoesProcessor& p;
+
+  uint32_t Unread() const { return p.emwinBytesWritten - p.emwinBytesConsumed; }
+  uint8_t Byte() const { return *p.emwinReadPtr; }
+  void PassOver(uint32_t count = 1) {
+    p.emwinReadPtr = emwin::RingAdvance(p.EmwinData, p.emwinDataEnd, p.emwinReadPtr, count);
+    p.emwinBytesConsumed += count;
+  }
+
+  // Counts zero bytes, then seeks the '/' after a run of six; returns true
+  // when it stands on that '/'. A call that runs out of bytes keeps the run
+  // count but not its place in the '/' seek: the next call starts by
+  // counting again.
+  bool FindHeader() {
+    if (Unread() == 0) return false;
+    for (;;) {
+      uint8_t b = Byte();
+      PassOver();
+      p.emwinZeroRun = (b == 0) ? p.emwinZeroRun + 1 : 0;
+      if (Unread() == 0) return false;
+      if (p.emwinZeroRun >= kZeroRunForPacket) break;
+    }
+    while (Byte() != '/') {
+      PassOver();
+      if (Unread() == 0) return false;
+    }
+    p.emwinZeroRun = 0;
+    return true;
+  }
+};
+
+}  // namespace
+
+void CGoesProcessor::ProcessEMWINfile() {
+  if (!EmwinData) return;
+  EmwinCursor cursor{*this};
+  if (!emwinHeaderFound) {
+    if (!cursor.FindHeader()) return;
+    emwinHeaderFound = 1;
+  }
+
+  if (cursor.Unread() < kBytesForHeader) return;
+  uint8_t header[emwin::kHeaderBytes];
+  emwin::RingRead(EmwinData, emwinDataEnd, emwinReadPtr, header, sizeof header);
+  if (!emwin::HasFileMarker(header)) {
+    // The '/' is not passed over here; the search passes it next time.
+    emwinHeaderFound = 0;
+    return;
+  }
+  cursor.PassOver(emwin::kHeaderBytes);  // now on the packet's data
+
+  const uint8_t* name = header + emwin::kNameOffset;
+  emwin::PartNumbers numbers;
+  if (!emwin::ReadPartNumbers(header, numbers)) {
+    // The header stays found: the next call reads this packet's data as a
+    // header, which its marker check normally rejects.
+    Print("EMWIN Header is Corrupted\n");
+    return;
+  }
+  emwinHeaderFound = 0;
+
+  if (numbers.part == 1) {
+    int taken = -1;
+    for (int s = 0; s < EMWIN_SLOT_COUNT; ++s) {
+      if (!emwinSlot[s].active) {
+        taken = s;
+        break;
+      }
+      if (++emwinSlot[s].age > kMaxAge) {
+        Print("TIMEOUT: File %s has missing portions: Discard File \n",
+              reinterpret_cast<const char*>(EmwinFileName[s]));
+        taken = s;
+        break;
+      }
+    }
+    if (taken < 0) return;  // every slot busy: the bulletin is not collected
+    EmwinSlotState& slot = emwinSlot[taken];
+    slot = EmwinSlotState{1, 1, numbers.total, 0};
+    std::memcpy(EmwinFileName[taken], name, emwin::kNameBytes);
+    emwinSlotNamed[taken] = true;
+    emwinPartData[0][taken] = emwinReadPtr;
+    if (slot.totalParts == 1) {
+      EmwinDisplay(taken);
+      slot.active = 0;
+      slot.age = 0;
+    }
+    return;
+  }
+
+  // A continuation belongs to the first slot that carries its name, even a
+  // free one (whose bulletin was lost or written).
+  int s = 0;
+  while (s < EMWIN_SLOT_COUNT &&
+         !(emwinSlotNamed[s] && std::memcmp(EmwinFileName[s], name, emwin::kNameBytes) == 0))
+    ++s;
+  if (s == EMWIN_SLOT_COUNT || !emwinSlot[s].active) return;
+  EmwinSlotState& slot = emwinSlot[s];
+  if (numbers.part != slot.lastPart + 1 || numbers.part > EMWIN_MAX_PARTS) {
+    const char* slotName = reinterpret_cast<const char*>(EmwinFileName[s]);
+    Print("LOST Portion of File: File %s has missing portions\n", slotName);
+    Print("\t\t Last Part: %i of %i\n", slot.lastPart, slot.totalParts);
+    Print("\t\t Current Part: %i of %i\n", numbers.part, slot.totalParts);
+    slot.active = 0;
+    slot.age = 0;
+    return;
+  }
+  emwinPartData[numbers.part - 1][s] = emwinReadPtr;
+  slot.lastPart = numbers.part;
+  if (numbers.part == slot.totalParts) {
+    EmwinDisplay(s);
+    slot.active = 0;
+    slot.age = 0;
+  }
+}
