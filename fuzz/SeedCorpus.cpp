@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "Ombrith/Ombrith.h"
-#include "fuzz/common/CaduStream.h"
 #include "fuzz/common/SeedEmwin.h"
+#include "simulator/CaduBuilder.h"
+#include "simulator/Channel.h"
+#include "simulator/CodedLink.h"
 #include "simulator/LritFileBuilder.h"
 #include "simulator/Multiplexer.h"
+#include "simulator/NrzmEncoder.h"
 #include "simulator/Packetiser.h"
 
 namespace fs = std::filesystem;
@@ -115,24 +117,6 @@ Bytes FramesInput(const std::vector<sim::TransferFrame>& frames, uint8_t options
   return in;
 }
 
-Bytes Cadus(const std::vector<sim::TransferFrame>& frames) {
-  fuzz::CaduStream s;
-  for (const sim::TransferFrame& f : frames) s.Add(f.data());
-  return s.bytes();
-}
-
-// The stream shifted by `bits` bits, optionally inverted.
-Bytes Shifted(const Bytes& in, int bits, bool invert) {
-  Bytes out(in.size() + 1, 0);
-  for (size_t i = 0; i < in.size(); ++i) {
-    out[i] |= static_cast<uint8_t>(in[i] >> bits);
-    out[i + 1] |= static_cast<uint8_t>(in[i] << (8 - bits));
-  }
-  if (invert)
-    for (uint8_t& b : out) b ^= 0xFF;
-  return out;
-}
-
 Bytes Cat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -169,11 +153,11 @@ int main(int argc, char** argv) {
   Write("fuzz_frames", "seed-zeros", FramesInput(zeros, 7));
   Write("fuzz_frames", "seed-emwin", FramesInput(Frames(EmwinCarriers(emwinThree), sim::ZonePadding::Idle), 7));
 
-  Bytes cadus = Cadus(idle);
+  Bytes cadus = sim::BuildCaduStream(idle);
   cadus.resize(std::min<size_t>(cadus.size(), 15 * 1024));
   Write("fuzz_raw_input", "seed-aligned", Cat({0, 1, 2, 3}, cadus));
   Write("fuzz_raw_input", "seed-relocating", Cat({0x85, 7, 0, 0}, cadus));
-  Write("fuzz_raw_input", "seed-shifted-inverted", Cat({0, 9, 9, 9}, Shifted(cadus, 3, true)));
+  Write("fuzz_raw_input", "seed-shifted-inverted", Cat({0, 9, 9, 9}, sim::Invert(sim::ShiftBits(cadus, 3))));
 
   // The EMWIN stream.
   Write("fuzz_emwin", "seed-one-part", Cat({0, 0, 0, 0}, emwinOnePart));
@@ -182,21 +166,14 @@ int main(int argc, char** argv) {
   Write("fuzz_emwin", "seed-wrap", Cat({0x30, 0x15, 0x06, 1}, emwinThree));
   Write("fuzz_emwin", "seed-odd-names", Cat({0, 0, 0, 6}, emwinOdd));
 
-  // The decoders.
+  // The decoders: a noisy coded CADU, and an NRZ-M-coded stretch of CADUs.
   {
-    Bytes data(cadus.begin(), cadus.begin() + 256);
-    Bytes symbols(16 * data.size() + 12);
-    Ombrith::Ombrith codec;
-    codec.Encode27(symbols.data(), data.data(), static_cast<uint32_t>(data.size()), 0, 0);
-    std::mt19937 rng(7);
-    std::normal_distribution<double> noise(0, 40);
-    Bytes soft = {0x05, 17};
-    for (uint8_t s : symbols) {
-      double v = (s ? 200.0 : 56.0) + noise(rng);
-      soft.push_back(static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v));
-    }
-    Write("fuzz_viterbi", "seed-noisy", soft);
-    Write("fuzz_nrzm", "seed-cadu", Cat({1, 2, 3}, Bytes(cadus.begin(), cadus.begin() + 2048)));
+    sim::Channel channel({.ebN0dB = 3.0, .seed = 7});
+    Bytes soft = sim::CodedSoftSymbols(Bytes(cadus.begin(), cadus.begin() + 128), channel);
+    Write("fuzz_viterbi", "seed-noisy", Cat({0x05, 17}, soft));
+    Bytes nrzm(cadus.begin(), cadus.begin() + 2048);
+    sim::NrzmEncoder().Encode(nrzm.data(), nrzm.size());
+    Write("fuzz_nrzm", "seed-cadus", Cat({1, 2, 3}, nrzm));
   }
   return 0;
 }

@@ -26,7 +26,15 @@ declare -A max_len=(
   [fuzz_viterbi]=4096
   [fuzz_nrzm]=4096
 )
-order=(fuzz_frames fuzz_file_check fuzz_raw_input fuzz_rice fuzz_emwin fuzz_viterbi fuzz_nrzm)
+# Every target with a source file here, the slow ones first.
+order=()
+for t in fuzz_frames fuzz_file_check fuzz_raw_input; do
+  [ -f "$root/fuzz/$t.cpp" ] && order+=("$t")
+done
+for src in "$root"/fuzz/fuzz_*.cpp; do
+  t="$(basename "$src" .cpp)"
+  case " ${order[*]} " in *" $t "*) ;; *) order+=("$t") ;; esac
+done
 if [ $# -gt 0 ]; then order=("$@"); fi
 
 cd "$root"

@@ -4,25 +4,9 @@
 #include <cstdio>
 
 #include "simulator/Packetiser.h"
-#include "simulator/RsEncoder.h"
+#include "simulator/CaduBuilder.h"
 
 namespace hostile {
-namespace {
-
-// CCSDS pseudo-randomiser h(x) = x^8 + x^7 + x^5 + x^3 + 1, all ones at the start.
-std::vector<uint8_t> PseudoNoise() {
-  std::vector<uint8_t> pn(1020);
-  uint8_t s = 0xFF;
-  for (uint8_t& byte : pn)
-    for (int b = 0; b < 8; ++b) {
-      byte = static_cast<uint8_t>(byte << 1 | s >> 7);
-      s = static_cast<uint8_t>(s << 1 | ((s ^ s >> 2 ^ s >> 4 ^ s >> 7) & 1));
-    }
-  return pn;
-}
-
-}  // namespace
-
 SentFile TextFile(int vcid, uint16_t apid, const std::string& annotation, Bytes data) {
   sim::LritFileBuilder b;
   b.Primary(2).Annotation(annotation).TimeStamp(1, 2).Product(7).Data(data);
@@ -83,32 +67,25 @@ std::vector<sim::TransferFrame> Frames(const std::vector<SentFile>& files, sim::
 }
 
 Bytes Cadus(const std::vector<sim::TransferFrame>& frames, const Damage& damage, uint32_t seed) {
-  static const std::vector<uint8_t> pn = PseudoNoise();
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> chance(0, 1);
   Bytes out;
-  out.reserve(frames.size() * 1024);
-  uint8_t block[1020];
+  out.reserve(frames.size() * sim::kCaduBytes);
   for (size_t i = 0; i < frames.size(); ++i) {
     double r = chance(rng);
     bool last = i + 2 >= frames.size();  // the trailing fill frames get through
     if (!last && r < damage.lost) continue;
-    sim::RsEncodeBlock(frames[i].data(), block);
-    if (!last && r < damage.lost + damage.uncorrectable) {
-      for (int k = 0; k < 40; ++k) block[4 * k + (i % 4)] ^= static_cast<uint8_t>(1 + rng() % 255);
-    } else if (!last && r < damage.lost + damage.uncorrectable + damage.correctable) {
-      for (int k = 0; k < 8; ++k) block[rng() % 1020] ^= static_cast<uint8_t>(1 + rng() % 255);
-    }
-    for (uint8_t b : {0x1A, 0xCF, 0xFC, 0x1D}) out.push_back(b);
-    for (int k = 0; k < 1020; ++k) out.push_back(block[k] ^ pn[k]);
+    size_t at = out.size();
+    auto cadu = sim::BuildCadu(frames[i]);
+    out.insert(out.end(), cadu.begin(), cadu.end());
+    if (last) continue;
+    if (r < damage.lost + damage.uncorrectable)
+      sim::CorruptCodeword(out, at, static_cast<int>(i % 4), 40, rng);
+    else if (r < damage.lost + damage.uncorrectable + damage.correctable)
+      sim::CorruptCodeword(out, at, static_cast<int>(i % 4), 8, rng);
   }
   return out;
 }
 
-Bytes RandomBytes(size_t n, std::mt19937& rng) {
-  Bytes b(n);
-  for (uint8_t& x : b) x = static_cast<uint8_t>(rng());
-  return b;
-}
 
 }  // namespace hostile

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "simulator/CaduBuilder.h"
 #include "simulator/LritFileBuilder.h"
 #include "simulator/Multiplexer.h"
 
@@ -42,7 +43,5 @@ struct Damage {
 // The CADUs of `frames` as the receiver's input, damaged as asked.
 Bytes Cadus(const std::vector<sim::TransferFrame>& frames, const Damage& damage = {},
             uint32_t seed = 1);
-
-Bytes RandomBytes(size_t n, std::mt19937& rng);
 
 }  // namespace hostile

@@ -33,9 +33,9 @@ TEST(PublicObjects, SarnavelTakesAnyCallSequence) {
   std::mt19937 rng(11);
   sim::Multiplexer mux;
   std::vector<hostile::SentFile> files = {
-      hostile::TextFile(0, 100, "CALLS.lrit", hostile::RandomBytes(5000, rng))};
+      hostile::TextFile(0, 100, "CALLS.lrit", sim::RandomBytes(5000, rng))};
   const Bytes good = hostile::Cadus(hostile::Frames(files, mux, 1000));
-  const Bytes noise = hostile::RandomBytes(1 << 20, rng);
+  const Bytes noise = sim::RandomBytes(1 << 20, rng);
 
   // Two receivers at once, and each torn down and made again.
   for (int round = 0; round < 2; ++round) {
@@ -62,12 +62,12 @@ TEST(PublicObjects, OmbrithTakesAnyCallSequence) {
   std::mt19937 rng(12);
   Ombrith::Ombrith codec;
   uint8_t out[8];
-  Bytes soft = hostile::RandomBytes(128, rng);
+  Bytes soft = sim::RandomBytes(128, rng);
   for (int call = 0; call < 2000; ++call) {
     if (rng() % 4 == 0) {
       // Exactly the 16 n + 12 symbols it writes; any register states.
       uint32_t nbytes = rng() % 300;
-      Bytes data = hostile::RandomBytes(nbytes, rng);
+      Bytes data = sim::RandomBytes(nbytes, rng);
       std::vector<uint8_t> symbols(16 * nbytes + 12);
       codec.Encode27(symbols.data(), data.data(), nbytes, rng(), rng());
       for (uint8_t s : symbols) ASSERT_LE(s, 1);
@@ -81,7 +81,7 @@ TEST(PublicObjects, OmbrithTakesAnyCallSequence) {
 TEST(PublicObjects, VeltraneTakesAnyLength) {
   std::mt19937 rng(13);
   Veltrane::Veltrane a, b;
-  Bytes data = hostile::RandomBytes(1 << 16, rng);
+  Bytes data = sim::RandomBytes(1 << 16, rng);
   Bytes copy = data;
   for (int length : {INT_MIN, -1, 0}) {
     a.Decode(data.data(), length);
