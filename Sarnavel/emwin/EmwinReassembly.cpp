@@ -20,7 +20,11 @@ struct EmwinCursor {
 
   uint32_t Unread() const { return p.emwinBytesWritten - p.emwinBytesConsumed; }
   uint8_t Byte() const { return *p.emwinReadPtr; }
-  void PassOver(uint32_t count = 1) {
+  void PassOver() {
+    if (++p.emwinReadPtr == p.emwinDataEnd) p.emwinReadPtr = p.EmwinData;
+    ++p.emwinBytesConsumed;
+  }
+  void PassOver(uint32_t count) {
     p.emwinReadPtr = emwin::RingAdvance(p.EmwinData, p.emwinDataEnd, p.emwinReadPtr, count);
     p.emwinBytesConsumed += count;
   }
