@@ -1,5 +1,6 @@
 // Packet search in the EMWIN stream and the bookkeeping of up to 50
 // bulletins in progress. Parts stay in the ring until a bulletin is complete.
+#include <cstdint>
 #include <cstring>
 
 #include "Sarnavel/emwin/EmwinHeader.h"
@@ -38,7 +39,11 @@ struct EmwinCursor {
     for (;;) {
       uint8_t b = Byte();
       PassOver();
-      p.emwinZeroRun = (b == 0) ? p.emwinZeroRun + 1 : 0;
+      // Saturating: a stream of nothing but zeros must not overflow the count.
+      if (b != 0)
+        p.emwinZeroRun = 0;
+      else if (p.emwinZeroRun < INT32_MAX)
+        ++p.emwinZeroRun;
       if (Unread() == 0) return false;
       if (p.emwinZeroRun >= kZeroRunForPacket) break;
     }
@@ -50,6 +55,62 @@ struct EmwinCursor {
     return true;
   }
 };
+
+// Part 1 takes the first free slot. Busy slots passed on the way age; one
+// that has waited too long is given up and taken over.
+void StartBulletin(CGoesProcessor& p, const uint8_t* name, int32_t total) {
+  int taken = -1;
+  for (int s = 0; s < EMWIN_SLOT_COUNT; ++s) {
+    if (!p.emwinSlot[s].active) {
+      taken = s;
+      break;
+    }
+    if (++p.emwinSlot[s].age > kMaxAge) {
+      p.Print("TIMEOUT: File %s has missing portions: Discard File \n",
+              reinterpret_cast<const char*>(p.EmwinFileName[s]));
+      taken = s;
+      break;
+    }
+  }
+  if (taken < 0) return;  // every slot busy: the bulletin is not collected
+  EmwinSlotState& slot = p.emwinSlot[taken];
+  slot = EmwinSlotState{1, 1, total, 0};
+  std::memcpy(p.EmwinFileName[taken], name, emwin::kNameBytes);
+  p.emwinSlotNamed[taken] = true;
+  p.emwinPartData[0][taken] = p.emwinReadPtr;
+  if (slot.totalParts == 1) {
+    p.EmwinDisplay(taken);
+    slot.active = 0;
+    slot.age = 0;
+  }
+}
+
+// A continuation belongs to the first slot that carries its name, even a
+// free one (whose bulletin was lost or written): then it is ignored.
+void ContinueBulletin(CGoesProcessor& p, const uint8_t* name, int32_t part) {
+  int s = 0;
+  while (s < EMWIN_SLOT_COUNT &&
+         !(p.emwinSlotNamed[s] && std::memcmp(p.EmwinFileName[s], name, emwin::kNameBytes) == 0))
+    ++s;
+  if (s == EMWIN_SLOT_COUNT || !p.emwinSlot[s].active) return;
+  EmwinSlotState& slot = p.emwinSlot[s];
+  if (part != slot.lastPart + 1 || part > EMWIN_MAX_PARTS) {
+    const char* slotName = reinterpret_cast<const char*>(p.EmwinFileName[s]);
+    p.Print("LOST Portion of File: File %s has missing portions\n", slotName);
+    p.Print("\t\t Last Part: %i of %i\n", slot.lastPart, slot.totalParts);
+    p.Print("\t\t Current Part: %i of %i\n", part, slot.totalParts);
+    slot.active = 0;
+    slot.age = 0;
+    return;
+  }
+  p.emwinPartData[part - 1][s] = p.emwinReadPtr;
+  slot.lastPart = part;
+  if (part == slot.totalParts) {
+    p.EmwinDisplay(s);
+    slot.active = 0;
+    slot.age = 0;
+  }
+}
 
 }  // namespace
 
@@ -81,56 +142,8 @@ void CGoesProcessor::ProcessEMWINfile() {
   }
   emwinHeaderFound = 0;
 
-  if (numbers.part == 1) {
-    int taken = -1;
-    for (int s = 0; s < EMWIN_SLOT_COUNT; ++s) {
-      if (!emwinSlot[s].active) {
-        taken = s;
-        break;
-      }
-      if (++emwinSlot[s].age > kMaxAge) {
-        Print("TIMEOUT: File %s has missing portions: Discard File \n",
-              reinterpret_cast<const char*>(EmwinFileName[s]));
-        taken = s;
-        break;
-      }
-    }
-    if (taken < 0) return;  // every slot busy: the bulletin is not collected
-    EmwinSlotState& slot = emwinSlot[taken];
-    slot = EmwinSlotState{1, 1, numbers.total, 0};
-    std::memcpy(EmwinFileName[taken], name, emwin::kNameBytes);
-    emwinSlotNamed[taken] = true;
-    emwinPartData[0][taken] = emwinReadPtr;
-    if (slot.totalParts == 1) {
-      EmwinDisplay(taken);
-      slot.active = 0;
-      slot.age = 0;
-    }
-    return;
-  }
-
-  // A continuation belongs to the first slot that carries its name, even a
-  // free one (whose bulletin was lost or written).
-  int s = 0;
-  while (s < EMWIN_SLOT_COUNT &&
-         !(emwinSlotNamed[s] && std::memcmp(EmwinFileName[s], name, emwin::kNameBytes) == 0))
-    ++s;
-  if (s == EMWIN_SLOT_COUNT || !emwinSlot[s].active) return;
-  EmwinSlotState& slot = emwinSlot[s];
-  if (numbers.part != slot.lastPart + 1 || numbers.part > EMWIN_MAX_PARTS) {
-    const char* slotName = reinterpret_cast<const char*>(EmwinFileName[s]);
-    Print("LOST Portion of File: File %s has missing portions\n", slotName);
-    Print("\t\t Last Part: %i of %i\n", slot.lastPart, slot.totalParts);
-    Print("\t\t Current Part: %i of %i\n", numbers.part, slot.totalParts);
-    slot.active = 0;
-    slot.age = 0;
-    return;
-  }
-  emwinPartData[numbers.part - 1][s] = emwinReadPtr;
-  slot.lastPart = numbers.part;
-  if (numbers.part == slot.totalParts) {
-    EmwinDisplay(s);
-    slot.active = 0;
-    slot.age = 0;
-  }
+  if (numbers.part == 1)
+    StartBulletin(*this, name, numbers.total);
+  else
+    ContinueBulletin(*this, name, numbers.part);
 }

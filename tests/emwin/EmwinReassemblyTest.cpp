@@ -181,6 +181,15 @@ TEST(EmwinReassembly, ByteTotalsWrapWithoutHarm) {
   EXPECT_LT(s.proc.emwinBytesWritten, 0x10000u);
 }
 
+// However long a run of zeros, its count does not overflow.
+TEST(EmwinReassembly, ZeroRunCountStopsAtItsLimit) {
+  EmwinStation s;
+  s.proc.emwinZeroRun = INT32_MAX - 2;
+  Bytes content = sim::EmwinText(1024);
+  s.FeedAll(Cat({Bytes(2000, 0), sim::EmwinBulletin("LONGZERO.TXT", content)}));
+  EXPECT_EQ(s.Written()["LONGZERO.TXT"], content);
+}
+
 // A small ring fed from just before its end: the zero run, the header or
 // the data straddle the wrap, and the bulletin still comes out in order.
 TEST(EmwinSmallRing, HeaderAndDataAreReadAcrossTheWrap) {
