@@ -1,7 +1,8 @@
 #include "simulator/Manifest.h"
 
+#include <cmath>
 #include <cstdio>
-#include <regex>
+#include <limits>
 #include <sstream>
 
 namespace sim {
@@ -24,12 +25,24 @@ std::string Quoted(const std::string& text) {
   return out + "\"";
 }
 
-std::optional<std::string> Field(const std::string& text, const std::string& key,
-                                 const std::string& valuePattern) {
-  std::smatch m;
-  std::regex re("\"" + key + "\"\\s*:\\s*(" + valuePattern + ")");
-  if (!std::regex_search(text, m, re)) return std::nullopt;
-  return m[1].str();
+// The value after "key": in `text`: a quoted string (quotes kept, escapes
+// as written) or a bare number or word.
+std::optional<std::string> Field(const std::string& text, const std::string& key) {
+  size_t at = text.find("\"" + key + "\"");
+  if (at == std::string::npos) return std::nullopt;
+  at = text.find(':', at + key.size() + 2);
+  if (at == std::string::npos) return std::nullopt;
+  at = text.find_first_not_of(" \t", at + 1);
+  if (at == std::string::npos) return std::nullopt;
+  size_t end = at;
+  if (text[at] == '"') {
+    for (end = at + 1; end < text.size() && text[end] != '"'; ++end)
+      if (text[end] == '\\') ++end;
+    if (end >= text.size()) return std::nullopt;
+    return text.substr(at, end + 1 - at);
+  }
+  end = text.find_first_of(",}] \t\n", at);
+  return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
 std::string Unquote(const std::string& quoted) {
@@ -41,8 +54,9 @@ std::string Unquote(const std::string& quoted) {
   return out;
 }
 
-const char* kString = "\"(?:[^\"\\\\]|\\\\.)*\"";
-const char* kNumber = "-?[0-9.eE+-]+|\"inf\"";
+bool IsNumber(const std::optional<std::string>& v) {
+  return v && !v->empty() && v->find_first_not_of("0123456789.eE+-") == std::string::npos;
+}
 
 }  // namespace
 
@@ -51,7 +65,7 @@ std::string ManifestJson(const Manifest& m) {
   out << "{\n";
   out << "  \"format\": " << Quoted(m.format) << ",\n";
   out << "  \"ebn0\": ";
-  if (m.ebn0 == m.ebn0 && m.ebn0 < 1e300) out << m.ebn0; else out << "\"inf\"";
+  if (std::isfinite(m.ebn0)) out << m.ebn0; else out << "\"inf\"";
   out << ",\n";
   out << "  \"seed\": " << m.seed << ",\n";
   out << "  \"inverted\": " << (m.inverted ? "true" : "false") << ",\n";
@@ -74,26 +88,29 @@ std::optional<Manifest> ParseManifest(const std::string& json) {
   size_t filesAt = json.find("\"files\"");
   if (filesAt == std::string::npos) return std::nullopt;
   std::string head = json.substr(0, filesAt);
-  auto format = Field(head, "format", kString);
-  auto frames = Field(head, "frames", kNumber);
-  if (!format || !frames) return std::nullopt;
+  auto format = Field(head, "format");
+  auto frames = Field(head, "frames");
+  if (!format || format->front() != '"' || !IsNumber(frames)) return std::nullopt;
   m.format = Unquote(*format);
   m.frames = std::stoul(*frames);
-  if (auto v = Field(head, "fill_frames", kNumber)) m.fillFrames = std::stoul(*v);
-  if (auto v = Field(head, "seed", kNumber)) m.seed = std::stoull(*v);
-  if (auto v = Field(head, "slip_every", kNumber)) m.slipEvery = uint32_t(std::stoul(*v));
-  if (auto v = Field(head, "ebn0", kNumber)) m.ebn0 = *v == "\"inf\"" ? 1e308 * 10 : std::stod(*v);
-  m.inverted = head.find("\"inverted\": true") != std::string::npos;
+  if (auto v = Field(head, "fill_frames"); IsNumber(v)) m.fillFrames = std::stoul(*v);
+  if (auto v = Field(head, "seed"); IsNumber(v)) m.seed = std::stoull(*v);
+  if (auto v = Field(head, "slip_every"); IsNumber(v)) m.slipEvery = uint32_t(std::stoul(*v));
+  if (auto v = Field(head, "ebn0")) {
+    if (IsNumber(v)) m.ebn0 = std::stod(*v);
+    else if (*v == "\"inf\"") m.ebn0 = std::numeric_limits<double>::infinity();
+  }
+  m.inverted = Field(head, "inverted").value_or("") == "true";
 
   std::istringstream lines(json.substr(filesAt));
   std::string line;
   while (std::getline(lines, line)) {
-    auto name = Field(line, "name", kString);
+    auto name = Field(line, "name");
     if (!name) continue;
-    auto folder = Field(line, "folder", kString);
-    auto bytes = Field(line, "bytes", kNumber);
-    auto sha = Field(line, "sha256", kString);
-    if (!folder || !bytes || !sha) return std::nullopt;
+    auto folder = Field(line, "folder");
+    auto bytes = Field(line, "bytes");
+    auto sha = Field(line, "sha256");
+    if (!folder || !IsNumber(bytes) || !sha) return std::nullopt;
     m.files.push_back({Unquote(*name), Unquote(*folder), std::stoul(*bytes), Unquote(*sha)});
   }
   return m;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "RunProgram.h"
 #include "TempFolder.h"
@@ -40,9 +39,9 @@ Outcome Compare(const fs::path& manifestPath, const fs::path& outDir) {
 }
 
 long JsonNumber(const std::string& json, const std::string& key) {
-  std::smatch m;
-  if (!std::regex_search(json, m, std::regex("\"" + key + "\": (-?[0-9]+)"))) return -1;
-  return std::stol(m[1]);
+  size_t at = json.find("\"" + key + "\": ");
+  if (at == std::string::npos) return -1;
+  return std::stol(json.substr(at + key.size() + 4));
 }
 
 struct Case {
