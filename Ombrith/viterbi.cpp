@@ -1,5 +1,6 @@
 #include "Ombrith/viterbi.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Ombrith/Partab.h"
@@ -22,9 +23,24 @@ constexpr int32_t kUpperLimit = 2147473647;   // 2^31 - 1 - 10000
 constexpr int32_t kLowerLimit = -2147473648;  // -2^31 + 10000
 constexpr int32_t kShift = 2147483647;
 
+// The 16-bit kernels take a block only when the metrics lie within this of
+// each other. Each step moves a metric by at most 256 beyond the old range,
+// so 64 steps stay within +-(4096 + 16384) of state 0's starting metric.
+constexpr int64_t kFastSpread = 4096;
+// State 0's metric moves by at most the spread plus 512 per step pair; this
+// keeps it clear of both renormalisation limits for a whole block.
+constexpr int64_t kFastLimitMargin = kFastSpread + 32 * 512 + 4096;
+
 }  // namespace
 
-viterbi::viterbi() {
+viterbi::viterbi()
+    : loopIndex(0),
+      nextPathMetric{},
+      paths{},
+      decisionWord(0),
+      branchMetric{},
+      symbolPair{},
+      fastKernel(ombrith_simd::Avx2Kernel() ? ombrith_simd::Avx2Kernel() : ombrith_simd::Sse41Kernel()) {
   pathMetric[0] = 0;
   for (loopIndex = 1; loopIndex < 64; ++loopIndex) pathMetric[loopIndex] = -99999;
   pi = 0;
@@ -113,7 +129,65 @@ void viterbi::Step(const int32_t* __restrict oldMetric, int32_t* __restrict newM
 
 #undef OMBRITH_BUTTERFLY
 
+bool viterbi::UsePath(DecodePath path) {
+  ombrith_simd::AcsBlockKernel kernel = nullptr;
+  switch (path) {
+    case DecodePath::Specified: fastKernel = nullptr; return true;
+    case DecodePath::Sse41: kernel = ombrith_simd::Sse41Kernel(); break;
+    case DecodePath::Avx2: kernel = ombrith_simd::Avx2Kernel(); break;
+  }
+  if (kernel == nullptr) return false;
+  fastKernel = kernel;
+  return true;
+}
+
+bool viterbi::SameStateAs(const viterbi& other) const {
+  return std::memcmp(pathMetric, other.pathMetric, sizeof pathMetric) == 0 &&
+         std::memcmp(nextPathMetric, other.nextPathMetric, sizeof nextPathMetric) == 0 &&
+         std::memcmp(paths, other.paths, sizeof paths) == 0 && decisionWord == other.decisionWord &&
+         std::memcmp(branchMetric, other.branchMetric, sizeof branchMetric) == 0 && pi == other.pi &&
+         firstBlock == other.firstBlock && symbolPair[0] == other.symbolPair[0] &&
+         symbolPair[1] == other.symbolPair[1] &&
+         std::memcmp(metricTable, other.metricTable, sizeof metricTable) == 0;
+}
+
 void viterbi::decode(const uint8_t* inSymbols, uint8_t* outData) {
+  if (fastKernel != nullptr && FastBlockFits())
+    DecodeFast(inSymbols, outData);
+  else
+    DecodeSpecified(inSymbols, outData);
+}
+
+bool viterbi::FastBlockFits() const {
+  const auto [low, high] = std::minmax_element(pathMetric, pathMetric + 64);
+  const int64_t stateZero = pathMetric[0];
+  return int64_t{*high} - *low <= kFastSpread && stateZero + kFastLimitMargin <= kUpperLimit &&
+         stateZero - kFastLimitMargin >= kLowerLimit;
+}
+
+void viterbi::DecodeFast(const uint8_t* inSymbols, uint8_t* outData) {
+  const int32_t base = pathMetric[0];
+  alignas(32) int16_t metrics[64];
+  alignas(32) int16_t halfway[64];
+  for (int s = 0; s < 64; ++s) metrics[s] = static_cast<int16_t>(pathMetric[s] - base);
+  fastKernel(inSymbols, metrics, halfway, paths + pi);
+  for (int s = 0; s < 64; ++s) {
+    pathMetric[s] = base + metrics[s];
+    nextPathMetric[s] = base + halfway[s];
+  }
+  // Leave the working fields as the scalar steps would after the last step.
+  symbolPair[0] = inSymbols[126];
+  symbolPair[1] = inSymbols[127];
+  for (int a = 0; a < 2; ++a)
+    for (int b = 0; b < 2; ++b)
+      branchMetric[2 * a + b] = metricTable[a][symbolPair[0]] + metricTable[b][symbolPair[1]];
+  decisionWord = paths[pi + 63][1];
+  pi = (pi + 64) % 128;
+  if (firstBlock == 0) traceback(paths, pi, outData);
+  firstBlock = 0;
+}
+
+void viterbi::DecodeSpecified(const uint8_t* inSymbols, uint8_t* outData) {
   unsigned k = 0;
   for (;;) {
     Renormalise();

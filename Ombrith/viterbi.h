@@ -7,6 +7,8 @@
 // unbroken trellis, so nothing here is ever reset.
 #include <cstdint>
 
+#include "Ombrith/simd/AddCompareSelect.h"
+
 class viterbi {
  public:
   // Starts in state 0 with an empty path memory; throws std::bad_alloc
@@ -26,11 +28,31 @@ class viterbi {
   void encode27(uint8_t* symbols, const uint8_t* data, uint32_t nbytes, uint32_t startstate,
                 uint32_t endstate);
 
+  // How decode runs a block. Every path gives the same bytes and leaves the
+  // same state; the vector paths need the CPU's support. The default is the
+  // fastest this CPU has; UsePath refuses (false, nothing changed) a path
+  // that it lacks.
+  enum class DecodePath { Specified, Sse41, Avx2 };
+  bool UsePath(DecodePath path);
+  // Whether the next block will run on a vector path: one is chosen and the
+  // metrics allow it (the first block after construction never does).
+  bool NextBlockIsVectorised() const { return fastKernel != nullptr && FastBlockFits(); }
+
   // The path metrics, for tests that move them near the renormalisation
   // limits.
   int32_t* PathMetrics() { return pathMetric; }
+  // True when every field that carries from one call to the next is equal.
+  bool SameStateAs(const viterbi& other) const;
 
  private:
+  // The block as the scalar steps below run it: the reference for every
+  // faster path and the fallback where none applies.
+  void DecodeSpecified(const uint8_t* inSymbols, uint8_t* outData);
+  // The same block through a vector kernel on 16-bit metrics.
+  void DecodeFast(const uint8_t* inSymbols, uint8_t* outData);
+  // Whether the 16-bit kernel makes exactly the decisions of the 32-bit
+  // steps on the next block, and no renormalisation falls within it.
+  bool FastBlockFits() const;
   void Renormalise();
   // One add-compare-select step over the pair in symbolPair.
   void Step(const int32_t* __restrict oldMetric, int32_t* __restrict newMetric, uint32_t* slot);
@@ -48,4 +70,5 @@ class viterbi {
   int32_t firstBlock;
   uint8_t symbolPair[2];
   int32_t metricTable[2][256];
+  ombrith_simd::AcsBlockKernel fastKernel;
 };

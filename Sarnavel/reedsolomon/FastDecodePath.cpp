@@ -25,7 +25,7 @@ CReedSolomonFastPath::CReedSolomonFastPath(const uint8_t* powers, int mo, int po
       uint64_t word = 0;
       for (int b = 0; b < 8; ++b) {
         const uint8_t product = Mul(static_cast<uint8_t>(f), g[8 * w + b]);
-        remainderTables_.bytes[f][8 * w + b] = product;
+        remainderTables_.highFirst[f][kParity - 1 - (8 * w + b)] = product;
         word |= uint64_t{product} << (8 * b);
       }
       remainderTables_.words[f][w] = word;
@@ -36,6 +36,25 @@ CReedSolomonFastPath::CReedSolomonFastPath(const uint8_t* powers, int mo, int po
     for (int x = 0; x < 256; ++x) rootTimes_[s][x] = x ? MulPower(static_cast<uint8_t>(x), rootLog) : 0;
     rootScale_[s] = (kN - (kParity * rootLog) % kN) % kN;
   }
+
+  rsfast::VectorTables& v = vectorTables_;
+  for (int c = 0; c < 256; ++c)
+    for (int n = 0; n < 16; ++n) {
+      v.mulLow[c][n] = Mul(static_cast<uint8_t>(c), static_cast<uint8_t>(n));
+      v.mulHigh[c][n] = Mul(static_cast<uint8_t>(c), static_cast<uint8_t>(n << 4));
+    }
+  for (int k = 0; k < kParity; ++k)
+    for (int s = 0; s < kParity; ++s) {
+      const int rootLog = ((mo + s) * poa) % kN;
+      v.syndromeWeights[k][s] = exp_[(rootLog * (k + kN - kParity)) % kN];
+    }
+  for (int j = 0; j <= kErrors; ++j) {
+    for (int l = 0; l < 16; ++l) v.lanePowers[j][l] = exp_[(poa * j * l) % kN];
+    v.blockStep[j] = exp_[(poa * j * 16) % kN];
+  }
+  std::memcpy(v.exp, exp_, sizeof v.exp);
+  std::memcpy(v.log, log_, sizeof v.log);
+  v.poa = poa;
 }
 
 void CReedSolomonFastPath::Decode(uint8_t* r, uint32_t& correctedSymbols,
@@ -49,9 +68,23 @@ void CReedSolomonFastPath::Decode(uint8_t* r, uint32_t& correctedSymbols,
     uint8_t any = 0;
     for (uint8_t c : remainders[i]) any |= c;
     if (any == 0) continue;
-    Syndromes(remainders[i]);
+    const int first = virtualFill_ + 1;
+#ifdef RSFAST_X86
+    if (vectorSteps_)
+      rsfast::SyndromesSse41(vectorTables_, remainders[i], syndromes_);
+    else
+#endif
+      Syndromes(remainders[i]);
     const int degree = LocatorDegree();
-    const int numErrors = degree > kErrors ? -1 : Locations(degree);
+    int numErrors = -1;
+    if (degree <= kErrors) {
+#ifdef RSFAST_X86
+      if (vectorSteps_)
+        numErrors = rsfast::LocationsSse41(vectorTables_, sigma_, degree, first, locations_);
+      else
+#endif
+        numErrors = Locations(degree);
+    }
     if (numErrors < 0 || !Magnitudes(numErrors)) {
       ++uncorrectableCodewords;
       continue;
@@ -80,23 +113,31 @@ int CReedSolomonFastPath::LocatorDegree() {
   std::memset(correction_, 0, sizeof correction_);
   sigma_[0] = unit_;
   correction_[1] = unit_;
+  // Coefficients above these indices are zero, so the loops stop there.
+  int sigmaTop = 0, correctionTop = 1;
   int L = 0;
   for (int k = 0; k < kParity; ++k) {
     uint8_t d = 0;
     for (int j = 0; j <= L; ++j) d ^= Mul(sigma_[j], syndromes_[k - j]);
     if (d != 0) {
       const int logD = log_[d];
-      for (int j = 0; j < kParity; ++j)
+      const int top = sigmaTop > correctionTop ? sigmaTop : correctionTop;
+      for (int j = 0; j <= top; ++j)
         sigmaNext_[j] = sigma_[j] ^ (correction_[j] ? MulPower(correction_[j], logD) : 0);
       if (2 * L <= k) {
         const int inverse = (kN - logD) % kN;
-        for (int j = 0; j < kParity; ++j) correction_[j] = sigma_[j] ? MulPower(sigma_[j], inverse) : 0;
+        for (int j = 0; j <= sigmaTop; ++j) correction_[j] = sigma_[j] ? MulPower(sigma_[j], inverse) : 0;
+        for (int j = sigmaTop + 1; j <= correctionTop; ++j) correction_[j] = 0;
+        correctionTop = sigmaTop;
         L = k + 1 - L;
       }
-      std::memcpy(sigma_, sigmaNext_, sizeof sigma_);
+      std::memcpy(sigma_, sigmaNext_, top + 1);
+      sigmaTop = top;
     }
+    // Multiply the correction by x; the top coefficient falls off.
     std::memmove(correction_ + 1, correction_, kParity - 1);
     correction_[0] = 0;
+    if (correctionTop < kParity - 1) ++correctionTop;
   }
   return L;
 }

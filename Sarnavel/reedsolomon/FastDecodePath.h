@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "Sarnavel/reedsolomon/RemainderKernels.h"
+#include "Sarnavel/reedsolomon/VectorSteps.h"
 
 class CReedSolomonFastPath {
  public:
@@ -21,7 +22,12 @@ class CReedSolomonFastPath {
   // `powers` are alpha^0..alpha^254 in the symbols' representation.
   CReedSolomonFastPath(const uint8_t* powers, int mo, int poa, int virtualFill);
 
-  void SetKernel(rsfast::RemainderKernel kernel) { kernel_ = kernel; }
+  // The remainder pass to use, and whether syndromes and root search use
+  // their SSE4.1 forms (the caller has checked the CPU).
+  void SetKernels(rsfast::RemainderKernel kernel, bool vectorSteps) {
+    kernel_ = kernel;
+    vectorSteps_ = vectorSteps;
+  }
 
   // Corrects the four codewords at r in place and reports the counts.
   void Decode(uint8_t* r, uint32_t& correctedSymbols, uint32_t& uncorrectableCodewords);
@@ -44,12 +50,14 @@ class CReedSolomonFastPath {
 
   int mo_, poa_, virtualFill_;
   rsfast::RemainderKernel kernel_ = rsfast::RemaindersPortable;
+  bool vectorSteps_ = false;
   uint8_t unit_;
   uint8_t exp_[2 * kN];  // alpha^e for e < 510: sums of two logarithms need no reduction
   uint8_t log_[256];
   rsfast::RemainderTables remainderTables_;
   uint8_t rootTimes_[kParity][256];  // x * beta^(mo + s)
   int rootScale_[kParity];           // log of beta^(-32 (mo + s)): undoes the register's x^32
+  rsfast::VectorTables vectorTables_;
 
   uint8_t syndromes_[kParity];
   uint8_t sigma_[kParity];

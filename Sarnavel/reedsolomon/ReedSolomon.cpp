@@ -78,8 +78,10 @@ CReedSolomon::CReedSolomon(int BitsPerSymbol_, int CorrectableErrors_, int mo_, 
 
   if (CReedSolomonFastPath::Serves(CorrectableErrors, poa, Interleave))
     FastPath = std::make_unique<CReedSolomonFastPath>(PowerTable.get(), mo, poa, VirtualFill);
-  SelectDecodePath(DecodePath::Avx2) || SelectDecodePath(DecodePath::Sse41) ||
-      SelectDecodePath(DecodePath::Portable);
+  // SSE4.1 first: its remainder pass measured slightly faster than the AVX2
+  // one here (both are bound by the register's feedback latency).
+  if (!SelectDecodePath(DecodePath::Sse41) && !SelectDecodePath(DecodePath::Avx2))
+    SelectDecodePath(DecodePath::Portable);
 }
 
 CReedSolomon::~CReedSolomon() = default;
@@ -92,15 +94,15 @@ bool CReedSolomon::SelectDecodePath(DecodePath path) {
   if (!FastPath) return false;
   switch (path) {
     case DecodePath::Portable:
-      FastPath->SetKernel(rsfast::RemaindersPortable);
+      FastPath->SetKernels(rsfast::RemaindersPortable, false);
       break;
     case DecodePath::Sse41:
       if (!rsfast::CpuHasSse41()) return false;
-      FastPath->SetKernel(rsfast::RemaindersSse41);
+      FastPath->SetKernels(rsfast::RemaindersSse41, true);
       break;
     case DecodePath::Avx2:
       if (!rsfast::CpuHasAvx2()) return false;
-      FastPath->SetKernel(rsfast::RemaindersAvx2);
+      FastPath->SetKernels(rsfast::RemaindersAvx2, rsfast::CpuHasSse41());
       break;
     default:
       return false;

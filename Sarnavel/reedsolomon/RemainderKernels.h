@@ -11,10 +11,12 @@ constexpr int kParity = 32;
 constexpr int kInterleave = 4;
 
 // Feedback tables: entry f holds f * g_k (k = 0..31) for the register's
-// update, as bytes for the vector kernels and as 64-bit words (coefficient
-// k in bits 8*(k%8) of word k/8) for the portable one.
+// update, as bytes from the highest coefficient down (byte b = coefficient
+// 31 - b) for the vector kernels, which keep the feedback coefficient in the
+// register's first byte where it is cheapest to read, and as 64-bit words
+// (coefficient k in bits 8*(k%8) of word k/8) for the portable one.
 struct RemainderTables {
-  alignas(32) uint8_t bytes[256][kParity];
+  alignas(32) uint8_t highFirst[256][kParity];
   uint64_t words[256][kParity / 8];
 };
 

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Sarnavel/reedsolomon/ReedSolomon.h"
@@ -59,6 +62,12 @@ void DecodeWith(benchmark::State& state, CReedSolomon::DecodePath path) {
   }
   state.SetItemsProcessed(state.iterations());
 }
+// The path a new decoder picks on this CPU: what the frame receiver runs.
+void BM_Ours(benchmark::State& state) {
+  DecodeWith(state, CReedSolomon(8, 16, 112, 11, 0, 4, 0, 1).ActiveDecodePath());
+}
+BENCHMARK(BM_Ours)->ArgName("errors")->Arg(0)->Arg(8)->Arg(16);
+
 void BM_OursReference(benchmark::State& state) { DecodeWith(state, CReedSolomon::DecodePath::Reference); }
 void BM_OursPortable(benchmark::State& state) { DecodeWith(state, CReedSolomon::DecodePath::Portable); }
 void BM_OursSse41(benchmark::State& state) { DecodeWith(state, CReedSolomon::DecodePath::Sse41); }
@@ -95,6 +104,38 @@ void BM_Libfec(benchmark::State& state) {
 BENCHMARK(BM_Libfec)->ArgName("errors")->Arg(0)->Arg(8)->Arg(16);
 #endif
 
+// Prints the usual table, then one line per case with ours, the peer and the
+// ratio (medians when repetitions are asked for).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      const auto rate = run.counters.find("items_per_second");
+      if (rate != run.counters.end()) blocksPerSecond[run.run_name.str()] = rate->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> blocksPerSecond;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  const char* cases[][2] = {{"clean blocks", "0"}, {"8 errors per codeword", "8"}, {"16 errors per codeword", "16"}};
+  for (const auto& c : cases) {
+    const std::string suffix = std::string("/errors:") + c[1];
+    const auto ours = reporter.blocksPerSecond.find("BM_Ours" + suffix);
+    const auto peer = reporter.blocksPerSecond.find("BM_Libfec" + suffix);
+    if (ours == reporter.blocksPerSecond.end() || peer == reporter.blocksPerSecond.end()) continue;
+    std::printf("RS decode, %s: ours %.0f blocks/s, libfec %.0f blocks/s, ratio %.1fx\n", c[0],
+                ours->second, peer->second, ours->second / peer->second);
+  }
+  return 0;
+}
