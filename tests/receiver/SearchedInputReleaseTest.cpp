@@ -2,12 +2,13 @@
 // stream's resident set stops growing, and nothing the receiver prints or
 // writes changes.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <random>
 
 #include "ReceiverFixture.h"
@@ -17,38 +18,73 @@ namespace {
 
 using rx::ReceiverTest;
 
-size_t ResidentBytes() {
+size_t ProcessResidentBytes() {
   std::ifstream statm("/proc/self/statm");
   size_t total = 0, resident = 0;
   statm >> total >> resident;
   return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
+// Resident bytes of the processor's input buffer, page by page.
+size_t BufferResidentBytes(const CGoesProcessor& proc) {
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t from = reinterpret_cast<uintptr_t>(proc.DataBuffer) & ~(page - 1);
+  const uintptr_t to = reinterpret_cast<uintptr_t>(proc.DataBuffer) + BIG_BUFFER_SIZE;
+  std::vector<unsigned char> resident((to - from + page - 1) / page);
+  if (mincore(reinterpret_cast<void*>(from), to - from, resident.data()) != 0) return SIZE_MAX;
+  size_t pages = 0;
+  for (unsigned char r : resident) pages += r & 1;
+  return pages * page;
+}
+
 class SearchedInputReleaseTest : public ReceiverTest {
  protected:
-  // How much the resident set grows while 48 MB of frames go through, after
-  // 8 MB have set up the processor's working state.
-  size_t GrowthOverLongStream() {
+  struct Growth {
+    size_t bufferAt24MB, bufferAt56MB;  // resident bytes of the input buffer
+    size_t process;                     // growth of the whole process in between
+  };
+  // 56 MB of frames in 64 kB blocks, resident memory measured after 24 MB,
+  // once the working state is set up, and at the end.
+  Growth LongStream() {
     const auto round = sim::BuildCaduStream(rx::Frames(1, 1000));  // 1,024,000 bytes
-    for (int i = 0; i < 8; ++i) Feed(round, {65536});
-    const size_t before = ResidentBytes();
-    for (int i = 0; i < 48; ++i) Feed(round, {65536});
-    const size_t after = ResidentBytes();
+    for (int i = 0; i < 24; ++i) Feed(round, {65536});
+    Growth g{};
+    g.bufferAt24MB = BufferResidentBytes(*proc);
+    const size_t before = ProcessResidentBytes();
+    for (int i = 0; i < 32; ++i) Feed(round, {65536});
+    g.bufferAt56MB = BufferResidentBytes(*proc);
+    const size_t after = ProcessResidentBytes();
+    g.process = after > before ? after - before : 0;
     EXPECT_EQ(proc->totalVcduFrames, 56000 - 1);  // the last frame waits for its lookahead
     EXPECT_EQ(proc->rsFrameErrors, 0);
-    return after > before ? after - before : 0;
+    return g;
   }
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPlainAllocator = false;  // its quarantine keeps freed blocks resident
+#else
+constexpr bool kPlainAllocator = true;
+#endif
 
 #ifdef __linux__
 TEST_F(SearchedInputReleaseTest, ResidentSetStopsGrowingOnALongStream) {
   Start(1000000);
-  EXPECT_LT(GrowthOverLongStream(), size_t{12} << 20);
-  // The same stream with the pages kept: the whole 48 MB stays resident, so
-  // the measure above does see the buffer.
+  const Growth released = LongStream();
+  EXPECT_LT(released.bufferAt24MB, size_t{16} << 20);
+  EXPECT_LT(released.bufferAt56MB, size_t{16} << 20);
+  if (kPlainAllocator) {
+    EXPECT_LT(released.process, size_t{8} << 20);
+  }
+  // The same stream with the pages kept: everything received stays
+  // resident, so the measures above do see the buffer.
   Start(1000000);
   proc->releaseSearchedInput = false;
-  EXPECT_GT(GrowthOverLongStream(), size_t{40} << 20);
+  const Growth kept = LongStream();
+  EXPECT_GT(kept.bufferAt56MB, size_t{50} << 20);
+  if (kPlainAllocator) {
+    EXPECT_GT(kept.process, size_t{16} << 20);
+  }
 }
 #endif
 
