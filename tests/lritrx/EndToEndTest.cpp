@@ -1,0 +1,125 @@
+// The whole chain through the real program: simulate a pass, receive it,
+// and hold every written file against the manifest.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "RunProgram.h"
+#include "TempFolder.h"
+#include "simulator/Manifest.h"
+#include "simulator/Sha256.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  size_t expected = 0, exact = 0, missing = 0, wrong = 0;
+};
+
+Outcome Compare(const fs::path& manifestPath, const fs::path& outDir) {
+  auto manifest = sim::ParseManifest(ReadText(manifestPath));
+  EXPECT_TRUE(manifest.has_value());
+  Outcome o;
+  if (!manifest) return o;
+  for (const auto& f : manifest->files) {
+    ++o.expected;
+    fs::path p = outDir / f.folder / f.name;
+    if (!fs::exists(p)) {
+      ++o.missing;
+      continue;
+    }
+    std::string bytes = ReadText(p);
+    bool same = bytes.size() == f.bytes &&
+                sim::Sha256Hex(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) == f.sha256;
+    ++(same ? o.exact : o.wrong);
+    if (!same) ADD_FAILURE() << "wrong content: " << p;
+  }
+  return o;
+}
+
+long JsonNumber(const std::string& json, const std::string& key) {
+  size_t at = json.find("\"" + key + "\": ");
+  if (at == std::string::npos) return -1;
+  return std::stol(json.substr(at + key.size() + 4));
+}
+
+struct Case {
+  const char* name;
+  std::vector<std::string> simulate, receive;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class CleanPass : public ::testing::TestWithParam<Case> {};
+
+// At 6 dB every file of the pass comes through bit-exact, whatever the
+// symbol form and carrier phase.
+TEST_P(CleanPass, EveryManifestFileBitExact) {
+  TempFolder tmp;
+  std::vector<std::string> simulate = {"simulate", "--out", "pass.sym"};
+  simulate.insert(simulate.end(), GetParam().simulate.begin(), GetParam().simulate.end());
+  ProgramRun s = RunLritrx(simulate, tmp.path());
+  ASSERT_EQ(s.status, 0) << s.err;
+
+  std::vector<std::string> receive = {"receive", "pass.sym", "--out", "out", "--quiet"};
+  receive.insert(receive.end(), GetParam().receive.begin(), GetParam().receive.end());
+  ProgramRun r = RunLritrx(receive, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  Outcome o = Compare(tmp.path() / "pass.sym.json", tmp.path() / "out");
+  EXPECT_GE(o.expected, 4u);
+  EXPECT_EQ(o.exact, o.expected) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, CleanPass,
+    ::testing::Values(
+        Case{"full", {}, {}},
+        Case{"inverted", {"--content", "small", "--invert", "--seed", "3"}, {}},
+        Case{"signed", {"--content", "small", "--format", "soft-i8"}, {"--format", "soft-i8"}},
+        Case{"cadu", {"--content", "small", "--format", "cadu"}, {"--format", "cadu"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A symbol lost upstream shifts the pairing; the receiver regains it and
+// loses only the frames around each slip.
+TEST(Slips, PairingRegainedAtEachSlip) {
+  TempFolder tmp;
+  // About 1 M symbols: slips after 300,000 and 600,000 and 900,000.
+  ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.sym", "--content", "small", "--slip", "300000"},
+                      tmp.path()).status, 0);
+  ProgramRun r = RunLritrx({"receive", "pass.sym", "--out", "out", "--quiet", "--ber-rate", "1",
+                            "--stats-json", "stats.json"}, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string stats = ReadText(tmp.path() / "stats.json");
+  EXPECT_GE(JsonNumber(stats, "pairing_resyncs"), 3);
+  EXPECT_LE(JsonNumber(stats, "pairing_resyncs"), 4);
+  // Each slip costs a frame or two, not the rest of the pass.
+  EXPECT_LE(JsonNumber(stats, "bad_frames"), 6);
+  auto manifest = sim::ParseManifest(ReadText(tmp.path() / "pass.sym.json"));
+  ASSERT_TRUE(manifest);
+  EXPECT_GE(JsonNumber(stats, "frames"), long(manifest->frames) - 8);
+  Outcome o = Compare(tmp.path() / "pass.sym.json", tmp.path() / "out");
+  EXPECT_EQ(o.wrong, 0u);
+}
+
+// Where the channel loses frames, files go missing but none is written
+// with wrong content. The two channels lose some files and keep others.
+TEST(LowEbN0, WrittenFilesMatchOrAreAbsent) {
+  TempFolder tmp;
+  for (const auto& [ebn0, seed] : {std::pair{"1.6", "4"}, std::pair{"1.65", "4"}}) {
+    ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.sym", "--content", "small", "--ebn0", ebn0,
+                         "--seed", seed}, tmp.path()).status, 0);
+    fs::remove_all(tmp.path() / "out");
+    ProgramRun r = RunLritrx({"receive", "pass.sym", "--out", "out", "--quiet", "--ber-rate", "1",
+                              "--stats-json", "stats.json"}, tmp.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(JsonNumber(ReadText(tmp.path() / "stats.json"), "bad_frames"), 0) << ebn0;
+    Outcome o = Compare(tmp.path() / "pass.sym.json", tmp.path() / "out");
+    EXPECT_EQ(o.wrong, 0u) << ebn0;
+    EXPECT_GT(o.missing, 0u) << ebn0;
+    EXPECT_GT(o.exact, 0u) << ebn0;
+  }
+}
+
+}  // namespace
