@@ -1,7 +1,7 @@
 #pragma once
 // Entry points of the fast Rice decoder: one portable build of it and, on
-// x86-64, one built for BMI2 and LZCNT (variable shifts and leading-zero
-// counts in one cycle), picked at run time by what the CPU offers.
+// x86-64, one built for BMI2, LZCNT and POPCNT (one-cycle variable shifts
+// and bit counts), picked at run time by what the CPU offers.
 #include <cstdint>
 
 struct FastRiceJob {

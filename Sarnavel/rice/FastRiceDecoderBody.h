@@ -22,6 +22,14 @@ constexpr T Min(T a, T b) {
   return b < a ? b : a;
 }
 
+// The bits of x in reverse order.
+inline uint64_t Reverse(uint64_t x) {
+  x = __builtin_bswap64(x);
+  x = ((x >> 1) & 0x5555555555555555u) | ((x & 0x5555555555555555u) << 1);
+  x = ((x >> 2) & 0x3333333333333333u) | ((x & 0x3333333333333333u) << 2);
+  return ((x >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((x & 0x0F0F0F0F0F0F0F0Fu) << 4);
+}
+
 // Second-extension code -> pair.
 struct PairTable {
   uint8_t first[36], second[36];
@@ -73,15 +81,64 @@ class Bits {
     return LongFundamental();
   }
 
-  // n fields of k bits each (1 <= k <= 32), ORed into v: several fields per
-  // refill, each cut from the same register value.
-  [[gnu::always_inline]] void OrFields(uint32_t* v, int n, int k) {
+  // n fundamental-sequence codewords into v. Every codeword whose ending 1
+  // bit is in the register is found from the positions of the 1 bits, with
+  // no dependency from one codeword to the next; a codeword longer than the
+  // register is counted out. Saturate: values above 32 bits read as the
+  // largest 32-bit value instead of their low 32 bits.
+  template <bool Saturate>
+  [[gnu::always_inline]] void Fundamentals(uint32_t* v, int n) {
+    while (n > 0) {
+      if (count_ < 56) Refill();
+      const uint64_t valid = reg_ & (~uint64_t{0} << (64 - count_));
+      int c = __builtin_popcountll(valid);
+      if (c == 0) {
+        const uint64_t z = LongFundamental();
+        *v++ = Saturate && z > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(z);
+        --n;
+        continue;
+      }
+      c = Min(c, n);
+      uint64_t r = Reverse(valid);
+      int end = 0;  // bits taken so far
+      for (int j = 0; j < c; ++j) {
+        const int p = __builtin_ctzll(r);
+        v[j] = static_cast<uint32_t>(p - end);
+        end = p + 1;
+        r &= r - 1;
+      }
+      reg_ <<= end;
+      count_ -= end;
+      v += c;
+      n -= c;
+    }
+  }
+
+  // v[i] = (v[i] << k) | the next k-bit field, for n values (1 <= k <= 31).
+  [[gnu::always_inline]] void AppendFields(uint32_t* v, int n, int k) {
     const int perFill = 56 / k;
     while (n > 0) {
       if (count_ < 56) Refill();
       const int m = Min(n, perFill);
       const uint64_t w = reg_;
-      for (int i = 0; i < m; ++i) v[i] |= static_cast<uint32_t>((w << (i * k)) >> (64 - k));
+      for (int i = 0; i < m; ++i) {
+        v[i] = (v[i] << k) | static_cast<uint32_t>((w << (i * k)) >> (64 - k));
+      }
+      reg_ <<= m * k;
+      count_ -= m * k;
+      v += m;
+      n -= m;
+    }
+  }
+
+  // n fields of k bits each (1 <= k <= 32).
+  [[gnu::always_inline]] void Fields(uint32_t* v, int n, int k) {
+    const int perFill = 56 / k;
+    while (n > 0) {
+      if (count_ < 56) Refill();
+      const int m = Min(n, perFill);
+      const uint64_t w = reg_;
+      for (int i = 0; i < m; ++i) v[i] = static_cast<uint32_t>((w << (i * k)) >> (64 - k));
       reg_ <<= m * k;
       count_ -= m * k;
       v += m;
@@ -265,20 +322,18 @@ int DecodeForm(const FastRiceJob& job) {
         continue;
       }
       if (id == 0) {  // second extension; in a reference block the first pair gives one value
-        for (int p = 0; p < J / 2; ++p) {
-          const uint64_t code = in.Fundamental();
+        in.Fundamentals<true>(values, J / 2);
+        for (int p = J / 2 - 1; p >= 0; --p) {
+          const uint32_t code = values[p];
           values[2 * p] = code <= 35 ? kPairs.first[code] : 0;
           values[2 * p + 1] = code <= 35 ? kPairs.second[code] : 0;
         }
-      } else if (id == 1) {
-        for (int j = first; j < J; ++j) values[j] = static_cast<uint32_t>(in.Fundamental());
-      } else if (id < noCompression) {
+      } else if (id < noCompression) {  // fundamental sequence (k = 0) or split samples
         const int k = static_cast<int>(id) - 1;
-        for (int j = first; j < J; ++j) values[j] = static_cast<uint32_t>(in.Fundamental() << k);
-        in.OrFields(values + first, J - first, k);
+        in.Fundamentals<false>(values + first, J - first);
+        if (k > 0) in.AppendFields(values + first, J - first, k);
       } else {
-        for (int j = first; j < J; ++j) values[j] = 0;
-        in.OrFields(values + first, J - first, n);
+        in.Fields(values + first, J - first, n);
       }
       out.Values(values + first, J - first);
       ++b;

@@ -15,7 +15,9 @@ bool FastRiceBmi2Available() {
     const bool bmi = (b >> 3) & 1, bmi2 = (b >> 8) & 1;
     if (!__get_cpuid(0x80000001, &a, &b, &c, &d)) return false;
     const bool lzcnt = (c >> 5) & 1;
-    return bmi && bmi2 && lzcnt;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+    const bool popcnt = (c >> 23) & 1;
+    return bmi && bmi2 && lzcnt && popcnt;
   }();
   return available;
 #else
