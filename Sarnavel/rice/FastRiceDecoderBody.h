@@ -163,9 +163,10 @@ class Bits {
     }
   }
 
-  // The last bytes, then zeros.
+  // The last bytes, then zeros; leaves 56 to 63 bits, so no shift below
+  // reaches 64.
   [[gnu::noinline]] void RefillTail() {
-    while (count_ <= 56) {
+    while (count_ < 56) {
       const uint64_t byte = next_ < length_ ? data_[next_] : 0;
       ++next_;
       reg_ |= byte << (56 - count_);
