@@ -101,6 +101,7 @@ class Bits {
       c = Min(c, n);
       uint64_t r = Reverse(valid);
       int end = 0;  // bits taken so far
+#pragma GCC unroll 4
       for (int j = 0; j < c; ++j) {
         const int p = __builtin_ctzll(r);
         v[j] = static_cast<uint32_t>(p - end);
@@ -121,6 +122,7 @@ class Bits {
       if (count_ < 56) Refill();
       const int m = Min(n, perFill);
       const uint64_t w = reg_;
+#pragma GCC unroll 4
       for (int i = 0; i < m; ++i) {
         v[i] = (v[i] << k) | static_cast<uint32_t>((w << (i * k)) >> (64 - k));
       }
@@ -215,7 +217,21 @@ class LineOutput {
 
   [[gnu::always_inline]] void Values(const uint32_t* v, int n) {
     n = Min(n, left_);
-    for (int i = 0; i < n; ++i) Put(Predictor ? Predict(v[i]) : v[i]);
+    uint8_t* o = out_;
+    if (Predictor) {
+      uint32_t x = x_;
+#pragma GCC unroll 4
+      for (int i = 0; i < n; ++i) {
+        x = Predict(x, v[i]);
+        Store(o + i * BytesPerSample, x);
+      }
+      x_ = x;
+    } else {
+#pragma GCC unroll 4
+      for (int i = 0; i < n; ++i) Store(o + i * BytesPerSample, v[i]);
+    }
+    out_ += n * BytesPerSample;
+    left_ -= n;
   }
 
   void Zeros(uint64_t n64) {
@@ -241,29 +257,38 @@ class LineOutput {
 
  private:
   [[gnu::always_inline]] uint32_t Predict(uint32_t delta) {
-    // The reference rule, each test turned into a comparison of the
-    // prediction against a bound that does not depend on it, so the
-    // dependency from one sample to the next is short.
-    const int64_t d = delta, x = x_, m = max_;
-    const int64_t half = d >> 1;
-    const int64_t upper = (2 * m - d) >> 1;  // d > 2(m - x) exactly when x > upper
-    int64_t s = (d & 1) ? x - half - 1 : x + half;
-    s = x > upper ? m - d : s;
-    s = x <= half ? d : s;
-    x_ = static_cast<uint32_t>(s);
+    x_ = Predict(x_, delta);
     return x_;
   }
 
-  [[gnu::always_inline]] void Put(uint32_t v) {
+  // The reference rule, each test turned into a comparison of the
+  // prediction against a bound that does not depend on it, so the
+  // dependency from one sample to the next is short.
+  [[gnu::always_inline]] uint32_t Predict(uint32_t prediction, uint32_t delta) const {
+    const int64_t d = delta, x = prediction, m = max_;
+    const int64_t half = d >> 1;
+    const int64_t step = half ^ -(d & 1);    // odd d: -(d + 1) / 2, even d: d / 2
+    const int64_t upper = (2 * m - d) >> 1;  // d > 2(m - x) exactly when x > upper
+    int64_t s = x + step;
+    s = x > upper ? m - d : s;
+    s = x <= half ? d : s;
+    return static_cast<uint32_t>(s);
+  }
+
+  [[gnu::always_inline]] static void Store(uint8_t* o, uint32_t v) {
     if (BytesPerSample == 1) {
-      out_[0] = static_cast<uint8_t>(v);
+      o[0] = static_cast<uint8_t>(v);
     } else if (BytesPerSample == 2) {
-      out_[MsbFirst ? 0 : 1] = static_cast<uint8_t>(v >> 8);
-      out_[MsbFirst ? 1 : 0] = static_cast<uint8_t>(v);
+      o[MsbFirst ? 0 : 1] = static_cast<uint8_t>(v >> 8);
+      o[MsbFirst ? 1 : 0] = static_cast<uint8_t>(v);
     } else {
       const uint32_t w = MsbFirst ? __builtin_bswap32(v) : v;
-      std::memcpy(out_, &w, 4);
+      std::memcpy(o, &w, 4);
     }
+  }
+
+  [[gnu::always_inline]] void Put(uint32_t v) {
+    Store(out_, v);
     out_ += BytesPerSample;
     --left_;
   }
