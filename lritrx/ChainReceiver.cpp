@@ -105,6 +105,13 @@ void ChainReceiver::Flush() {
   batch_.clear();
 }
 
+ChainCounts ChainReceiver::counts() const {
+  ChainCounts c = counts_;
+  c.symbolsChecked = uint64_t(pairing_.totalCompared());
+  c.symbolsCorrected = uint64_t(pairing_.totalDiffering());
+  return c;
+}
+
 void ChainReceiver::Finish() {
   if (IsSymbols(options_.format) && decoderPrimed_) {
     // The last block's bytes come out with the next call: complete the

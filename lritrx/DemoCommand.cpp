@@ -124,7 +124,11 @@ int RunDemo(const Args& args) {
   std::printf("  frames sent      %zu (%zu fill)\n", pass.manifest.frames, pass.manifest.fillFrames);
   std::printf("  frames received  %ld good, %ld with Reed-Solomon errors\n",
               link.totalFrames - link.badFrames, link.badFrames);
-  std::printf("  corrected        %ld bits by Reed-Solomon\n", link.correctedBits);
+  std::printf("  corrected        %llu channel symbols by the Viterbi decoder (%.2f %%), "
+              "%ld bits by Reed-Solomon\n",
+              static_cast<unsigned long long>(counts.symbolsCorrected),
+              counts.symbolsChecked ? 100.0 * double(counts.symbolsCorrected) / double(counts.symbolsChecked) : 0.0,
+              link.correctedBits);
   std::printf("  files expected   %zu: %zu bit-exact, %zu missing, %zu wrong\n",
               pass.pass.files.size(), exact, missing, wrong);
   for (const std::string& p : problems) std::printf("    %s\n", p.c_str());
