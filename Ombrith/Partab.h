@@ -1,8 +1,12 @@
 #pragma once
 // Parity of every byte value: 1 when an odd number of bits is set. The
 // encoder reads its symbols from it and the decoder labels its branches by it.
+// It lives in the library's namespace: other FEC libraries (libfec) export a
+// global table of the same name.
 #include <array>
 #include <cstdint>
+
+namespace Ombrith {
 
 namespace partab_detail {
 constexpr std::array<uint8_t, 256> MakeParityTable() {
@@ -17,3 +21,5 @@ constexpr std::array<uint8_t, 256> MakeParityTable() {
 }  // namespace partab_detail
 
 inline constexpr std::array<uint8_t, 256> Partab = partab_detail::MakeParityTable();
+
+}  // namespace Ombrith

@@ -1,9 +1,10 @@
 #include "Ombrith/viterbi.h"
 
-#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "Ombrith/Partab.h"
+#include "Ombrith/TwoWalkTraceback.h"
 
 namespace {
 
@@ -16,20 +17,20 @@ inline int32_t Add(int32_t a, int32_t b) {
 // The symbol pair expected on the branch from old state i into new state 2i.
 constexpr int ExpectedPair(int i) {
   const int r = i << 1;
-  return 2 * Partab[r & 0x6D] + Partab[r & 0x4F];
+  return 2 * Ombrith::Partab[r & 0x6D] + Ombrith::Partab[r & 0x4F];
 }
 
 constexpr int32_t kUpperLimit = 2147473647;   // 2^31 - 1 - 10000
 constexpr int32_t kLowerLimit = -2147473648;  // -2^31 + 10000
 constexpr int32_t kShift = 2147483647;
 
-// The 16-bit kernels take a block only when the metrics lie within this of
-// each other. Each step moves a metric by at most 256 beyond the old range,
+// The 16-bit kernels take a block only when every metric lies within this of
+// state 0's (below it, or less than this above it). Each step moves a metric by at most 256 beyond the old range,
 // so 64 steps stay within +-(4096 + 16384) of state 0's starting metric.
-constexpr int64_t kFastSpread = 4096;
-// State 0's metric moves by at most the spread plus 512 per step pair; this
-// keeps it clear of both renormalisation limits for a whole block.
-constexpr int64_t kFastLimitMargin = kFastSpread + 32 * 512 + 4096;
+constexpr int32_t kFastReach = 4096;
+// State 0's metric stays within the same reach for the whole block; this
+// keeps it clear of both renormalisation limits, so none falls in the block.
+constexpr int64_t kFastLimitMargin = kFastReach + 64 * 256 + 4096;
 
 }  // namespace
 
@@ -159,22 +160,21 @@ void viterbi::decode(const uint8_t* inSymbols, uint8_t* outData) {
 }
 
 bool viterbi::FastBlockFits() const {
-  const auto [low, high] = std::minmax_element(pathMetric, pathMetric + 64);
-  const int64_t stateZero = pathMetric[0];
-  return int64_t{*high} - *low <= kFastSpread && stateZero + kFastLimitMargin <= kUpperLimit &&
-         stateZero - kFastLimitMargin >= kLowerLimit;
+  const int32_t stateZero = pathMetric[0];
+  if (int64_t{stateZero} + kFastLimitMargin > kUpperLimit || int64_t{stateZero} - kFastLimitMargin < kLowerLimit)
+    return false;
+  // Differences taken modulo 2^32 are exact here: state 0 is far from both
+  // ends of the range, so no metric can wrap into the window
+  // [-kFastReach, kFastReach) around it.
+  uint32_t outside = 0;
+  for (int s = 0; s < 64; ++s)
+    outside |= (static_cast<uint32_t>(pathMetric[s]) - static_cast<uint32_t>(stateZero) + uint32_t{kFastReach}) &
+               ~uint32_t{2 * kFastReach - 1};
+  return outside == 0;
 }
 
 void viterbi::DecodeFast(const uint8_t* inSymbols, uint8_t* outData) {
-  const int32_t base = pathMetric[0];
-  alignas(32) int16_t metrics[64];
-  alignas(32) int16_t halfway[64];
-  for (int s = 0; s < 64; ++s) metrics[s] = static_cast<int16_t>(pathMetric[s] - base);
-  fastKernel(inSymbols, metrics, halfway, paths + pi);
-  for (int s = 0; s < 64; ++s) {
-    pathMetric[s] = base + metrics[s];
-    nextPathMetric[s] = base + halfway[s];
-  }
+  fastKernel(inSymbols, pathMetric, nextPathMetric, paths + pi);
   // Leave the working fields as the scalar steps would after the last step.
   symbolPair[0] = inSymbols[126];
   symbolPair[1] = inSymbols[127];
@@ -183,7 +183,7 @@ void viterbi::DecodeFast(const uint8_t* inSymbols, uint8_t* outData) {
       branchMetric[2 * a + b] = metricTable[a][symbolPair[0]] + metricTable[b][symbolPair[1]];
   decisionWord = paths[pi + 63][1];
   pi = (pi + 64) % 128;
-  if (firstBlock == 0) traceback(paths, pi, outData);
+  if (firstBlock == 0) TwoWalkTraceback(paths, pi, outData);
   firstBlock = 0;
 }
 
@@ -218,19 +218,24 @@ void viterbi::traceback(const uint32_t (*paths)[2], uint32_t pi, uint8_t* proc_d
   // of start nearly irrelevant.
   uint32_t state = 0;
   uint32_t slot = (pi - 1) % 128;
-  auto back = [&]() {
-    const uint32_t d = (paths[slot][state >> 5] >> (state & 31)) & 1;
-    state = (state | (d << 6)) >> 1;
+  // One step back: d is bit `state` of the slot's two words taken as one
+  // 64-bit word, and the state moves to the predecessor that d names. The
+  // word is rotated by 5 beforehand so that rotating it by the state brings d
+  // straight to bit 5, where the predecessor wants it: the walk, which no
+  // step can start before the last has ended, is three short operations long.
+  auto back = [&]() -> uint32_t {
+    const uint64_t word = std::rotl(uint64_t{paths[slot][0]} | uint64_t{paths[slot][1]} << 32, 5);
+    const uint32_t d = static_cast<uint32_t>(std::rotr(word, static_cast<int>(state))) & 32;
+    state = (state >> 1) | d;
     slot = (slot - 1) % 128;
-    return d;
+    return d >> 5;
   };
   for (int step = 0; step < 58; ++step) back();
+  // The first bit found is the last in time: bit 0 of byte 7.
+  uint64_t bits = 0;
+  for (int k = 0; k < 64; ++k) bits |= uint64_t{back()} << k;
   uint8_t result[8];
-  for (int byte = 7; byte >= 0; --byte) {
-    uint8_t value = 0;
-    for (int bit = 0; bit < 8; ++bit) value = static_cast<uint8_t>(value | (back() << bit));
-    result[byte] = value;
-  }
+  for (int byte = 0; byte < 8; ++byte) result[7 - byte] = static_cast<uint8_t>(bits >> (8 * byte));
   std::memcpy(proc_data, result, sizeof result);
 }
 
@@ -239,8 +244,8 @@ void viterbi::encode27(uint8_t* symbols, const uint8_t* data, uint32_t nbytes, u
   uint32_t encstate = startstate;
   auto emit = [&](uint32_t bit) {
     encstate = (encstate << 1) | bit;
-    *symbols++ = Partab[encstate & 0x6D];
-    *symbols++ = Partab[encstate & 0x4F];
+    *symbols++ = Ombrith::Partab[encstate & 0x6D];
+    *symbols++ = Ombrith::Partab[encstate & 0x4F];
   };
   for (uint32_t n = 0; n < nbytes; ++n)
     for (int i = 7; i >= 0; --i) emit((data[n] >> i) & 1u);

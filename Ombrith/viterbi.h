@@ -51,7 +51,9 @@ class viterbi {
   // The same block through a vector kernel on 16-bit metrics.
   void DecodeFast(const uint8_t* inSymbols, uint8_t* outData);
   // Whether the 16-bit kernel makes exactly the decisions of the 32-bit
-  // steps on the next block, and no renormalisation falls within it.
+  // steps on the next block (every metric from 4096 below state 0's to
+  // 4095 above), and no
+  // renormalisation falls within it.
   bool FastBlockFits() const;
   void Renormalise();
   // One add-compare-select step over the pair in symbolPair.

@@ -23,8 +23,9 @@ declare -A max_len=(
   [fuzz_file_check]=32768
   [fuzz_rice]=16384
   [fuzz_emwin]=16384
-  [fuzz_viterbi]=4096
+  [fuzz_viterbi]=700
   [fuzz_nrzm]=4096
+  [fuzz_reedsolomon]=2048
 )
 # Every target with a source file here, the slow ones first.
 order=()

@@ -9,11 +9,14 @@
 namespace ombrith_simd {
 
 // symbols: 128 soft symbols (64 pairs). metrics: the 64 state metrics in
-// state order, read and replaced by the metrics after the 64th step.
-// halfway: receives the metrics after the 63rd step. slots: 64 path-memory
-// slots, each two decision words (bit n of word 0 for state n < 32, bit
-// n - 32 of word 1 for the others), filled in step order.
-using AcsBlockKernel = void (*)(const uint8_t* symbols, int16_t* metrics, int16_t* halfway,
+// state order, read and replaced by the metrics after the 64th step; every
+// one must lie within 4096 of state 0's and state 0's must be at least 2^15
+// from both ends of the 32-bit range, so that the kernel can work on
+// differences from it in 16 bits. halfway: receives the metrics after the
+// 63rd step. slots: 64 path-memory slots, each two decision words (bit n of
+// word 0 for state n < 32, bit n - 32 of word 1 for the others), filled in
+// step order.
+using AcsBlockKernel = void (*)(const uint8_t* symbols, int32_t* metrics, int32_t* halfway,
                                 uint32_t (*slots)[2]);
 
 // Null when the kernel is not built for this architecture or the CPU lacks

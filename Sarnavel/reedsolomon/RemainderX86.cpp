@@ -11,8 +11,16 @@
 
 namespace rsfast {
 
-bool CpuHasSse41() { return __builtin_cpu_supports("sse4.1"); }
-bool CpuHasAvx2() { return __builtin_cpu_supports("avx2"); }
+// The explicit init makes the answer right even for a decoder built during
+// static initialisation, before the runtime's own CPU probe has run.
+bool CpuHasSse41() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse4.1");
+}
+bool CpuHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
 
 namespace {
 

@@ -1,10 +1,15 @@
-// Throughput of the codec libraries, and of libfec's K = 7 Viterbi decoder on
-// the same noisy symbols when it is installed. After the runs, one line per
-// Eb/N0 gives our decoder's rate as a multiple of the peer's.
+// Throughput of the codec libraries, and of the peers' K = 7 Viterbi decoders
+// on the same noisy symbols where they are installed: libfec's viterbi27, and
+// VOLK's add-compare-select kernel alone and with a scalar traceback. After
+// the runs, one line per comparison gives our decoder's rate as a multiple of
+// the peer's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -19,6 +24,9 @@
 extern "C" {
 #include <fec.h>
 }
+#endif
+#ifdef HAVE_VOLK
+#include <volk/volk.h>
 #endif
 
 namespace {
@@ -93,6 +101,61 @@ void BM_LibfecViterbi27(benchmark::State& state) {
 BENCHMARK(BM_LibfecViterbi27)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
 #endif
 
+#ifdef HAVE_VOLK
+// VOLK's kernel over the whole stream as one frame (the tail as its excess),
+// then, when `traceback` is set, the usual scalar walk back from state 0 at
+// the end of the tail: one decision read per decoded bit.
+void VolkDecode(benchmark::State& state, bool traceback) {
+  const NoisyStream& s = StreamAt(static_cast<int>(state.range(0)));
+  const unsigned nbits = static_cast<unsigned>(8 * s.data.size());
+  const unsigned steps = nbits + 6;
+  const size_t alignment = volk_get_alignment();
+  auto* branchtab = static_cast<unsigned char*>(volk_malloc(64, alignment));
+  for (int i = 0; i < 32; ++i) {
+    branchtab[i] = std::popcount(static_cast<unsigned>((2 * i) & 0x6D)) & 1 ? 255 : 0;
+    branchtab[32 + i] = std::popcount(static_cast<unsigned>((2 * i) & 0x4F)) & 1 ? 255 : 0;
+  }
+  auto* x = static_cast<unsigned char*>(volk_malloc(64, alignment));
+  auto* y = static_cast<unsigned char*>(volk_malloc(64, alignment));
+  auto* syms = static_cast<unsigned char*>(volk_malloc(2 * steps, alignment));
+  std::copy(s.symbols.begin(), s.symbols.begin() + 2 * steps, syms);
+  auto* dec = static_cast<unsigned char*>(volk_malloc(8 * size_t{steps}, alignment));
+  std::vector<uint8_t> decoded(s.data.size());
+  for (auto _ : state) {
+    std::fill(x, x + 64, 63);
+    x[0] = 0;
+    std::fill(dec, dec + 8 * size_t{steps}, 0);
+    volk_8u_x4_conv_k7_r2_8u(y, x, syms, dec, nbits, 6, branchtab);
+    if (traceback) {
+      uint32_t st = 0;
+      for (unsigned k = steps; k-- > 0;) {
+        if (k < nbits) {
+          if (st & 1) decoded[k >> 3] |= static_cast<uint8_t>(0x80 >> (k & 7));
+          else decoded[k >> 3] &= static_cast<uint8_t>(~(0x80 >> (k & 7)));
+        }
+        uint64_t word;
+        std::memcpy(&word, dec + 8 * size_t{k}, 8);
+        st = (st >> 1) | static_cast<uint32_t>(((word >> st) & 1) << 5);
+      }
+    }
+    benchmark::DoNotOptimize(decoded.data());
+    benchmark::DoNotOptimize(dec);
+  }
+  if (traceback)
+    SetDecodeCounters(state, s, decoded);
+  else
+    state.counters["Mbit/s"] = benchmark::Counter(static_cast<double>(nbits) * static_cast<double>(state.iterations()) / 1e6,
+                                                  benchmark::Counter::kIsRate);
+  for (void* p : {static_cast<void*>(branchtab), static_cast<void*>(x), static_cast<void*>(y), static_cast<void*>(syms),
+                  static_cast<void*>(dec)})
+    volk_free(p);
+}
+void BM_VolkConvK7(benchmark::State& state) { VolkDecode(state, false); }
+void BM_VolkConvK7WithTraceback(benchmark::State& state) { VolkDecode(state, true); }
+BENCHMARK(BM_VolkConvK7)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VolkConvK7WithTraceback)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
+#endif
+
 void BM_Encode27(benchmark::State& state) {
   const std::vector<uint8_t> data = RandomBytes(8192, 1);
   std::vector<uint8_t> symbols(16 * data.size() + 12);
@@ -140,13 +203,22 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (const char* db : {"3", "4"}) {
-    const std::string ours = std::string("BM_Decode27/") + db;
-    const std::string peer = std::string("BM_LibfecViterbi27/") + db;
-    if (!reporter.rates.count(ours) || !reporter.rates.count(peer)) continue;
-    std::printf("Decode27 vs libfec viterbi27 at Eb/N0 %s dB: ours %.1f Mbit/s (BER %.2e), peer %.1f Mbit/s (BER %.2e), ratio %.1fx\n",
-                db, reporter.rates[ours], reporter.bers[ours], reporter.rates[peer], reporter.bers[peer],
-                reporter.rates[ours] / reporter.rates[peer]);
+  const struct {
+    const char* peer;
+    const char* label;
+  } peers[] = {{"BM_LibfecViterbi27", "libfec viterbi27"},
+               {"BM_VolkConvK7WithTraceback", "VOLK conv_k7_r2 + scalar traceback"},
+               {"BM_VolkConvK7", "VOLK conv_k7_r2 alone"}};
+  for (const auto& p : peers) {
+    for (const char* db : {"3", "4"}) {
+      const std::string ours = std::string("BM_Decode27/") + db;
+      const std::string peer = std::string(p.peer) + "/" + db;
+      if (!reporter.rates.count(ours) || !reporter.rates.count(peer)) continue;
+      std::printf("Decode27 vs %s at Eb/N0 %s dB: ours %.1f Mbit/s (BER %.2e), peer %.1f Mbit/s", p.label, db,
+                  reporter.rates[ours], reporter.bers[ours], reporter.rates[peer]);
+      if (reporter.bers.count(peer)) std::printf(" (BER %.2e)", reporter.bers[peer]);
+      std::printf(", ratio %.2fx\n", reporter.rates[ours] / reporter.rates[peer]);
+    }
   }
   benchmark::Shutdown();
   return 0;

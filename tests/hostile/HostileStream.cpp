@@ -43,23 +43,25 @@ std::vector<sim::TransferFrame> Frames(const std::vector<SentFile>& files, sim::
                                        size_t maxUserData, sim::ZonePadding padding) {
   std::vector<int> channels;
   std::vector<sim::Packetiser> packetisers;
-  for (const SentFile& f : files) {
+  std::vector<sim::TransferFrame> frames;
+  auto emit = [&](int vc) {
+    frames.push_back(mux.NextFrame(vc, padding));
+    if (frames.size() % 7 == 6) frames.push_back(mux.FillFrame());
+  };
+  for (size_t i = 0; i < files.size(); ++i) {
+    const SentFile& f = files[i];
     auto it = std::find_if(packetisers.begin(), packetisers.end(),
                            [&](const sim::Packetiser& p) { return p.apid() == f.apid; });
     if (it == packetisers.end()) it = packetisers.insert(packetisers.end(), sim::Packetiser(f.apid));
     mux.Queue(f.vcid, it->File(f.bytes, maxUserData, f.headerLength));
     if (std::find(channels.begin(), channels.end(), f.vcid) == channels.end()) channels.push_back(f.vcid);
+    // Whole zones go out at once; every third file the channel is flushed,
+    // so that padding follows its last packet.
+    while (mux.Pending(f.vcid) >= static_cast<size_t>(sim::kZoneBytes)) emit(f.vcid);
+    if (i % 3 == 2 && mux.Pending(f.vcid) > 0) emit(f.vcid);
   }
-  std::vector<sim::TransferFrame> frames;
-  for (bool more = true; more;) {
-    more = false;
-    for (int vc : channels)
-      if (mux.Pending(vc)) {
-        frames.push_back(mux.NextFrame(vc, padding));
-        more = true;
-      }
-    if (frames.size() % 7 == 6) frames.push_back(mux.FillFrame());
-  }
+  for (int vc : channels)
+    while (mux.Pending(vc) > 0) emit(vc);
   // The receiver takes a frame once the 2048 bytes behind its marker are in.
   frames.push_back(mux.FillFrame());
   frames.push_back(mux.FillFrame());

@@ -29,7 +29,8 @@ std::vector<SentFile> EmwinCarriers(int vcid, uint16_t apid, const Bytes& stream
 // One EMWIN packet: zero run, 80-byte header naming the file and its part, 1024 data bytes.
 Bytes EmwinPacket(const std::string& name12, int part, int total, const Bytes& data1024);
 
-// Frames of all files, channels interleaved, with fill frames between.
+// Frames of all files in order, channels interleaved as the files alternate,
+// every third file followed by zone padding, fill frames between.
 std::vector<sim::TransferFrame> Frames(const std::vector<SentFile>& files, sim::Multiplexer& mux,
                                        size_t maxUserData,
                                        sim::ZonePadding padding = sim::ZonePadding::Idle);

@@ -111,8 +111,9 @@ struct Preset {
 // may only just take the block.
 TEST_P(VectorDecoder, HandsOverAtTheLimitsItCannotHold) {
   const std::vector<Preset> presets = {
-      {"spread of exactly 4096", [](int s, std::mt19937& r) { return s == 0 ? 0 : (s == 1 ? 4096 : int32_t(r() % 4097)); }, true},
-      {"spread of 4097", [](int s, std::mt19937& r) { return s == 0 ? 0 : (s == 1 ? -4097 : -int32_t(r() % 4097)); }, false},
+      {"4096 below to 4095 above state 0", [](int s, std::mt19937& r) { return s == 0 ? 0 : (s == 1 ? 4095 : (s == 2 ? -4096 : int32_t(r() % 8192) - 4096)); }, true},
+      {"one state 4096 above state 0", [](int s, std::mt19937& r) { return s == 0 ? 0 : (s == 1 ? 4096 : int32_t(r() % 4096)); }, false},
+      {"one state 4097 below state 0", [](int s, std::mt19937& r) { return s == 0 ? 0 : (s == 1 ? -4097 : -int32_t(r() % 4097)); }, false},
       {"spread of 2^30", [](int, std::mt19937& r) { return int32_t(r() % (1u << 30)) - (1 << 29); }, false},
       {"near the upper limit", [](int s, std::mt19937& r) { return 2147473647 - 20000 + (s == 0 ? 0 : int32_t(r() % 3000)); }, false},
       {"clear of the upper limit", [](int s, std::mt19937& r) { return 2147473647 - 30000 - (s == 0 ? 0 : int32_t(r() % 4000)); }, true},

@@ -62,3 +62,14 @@ TEST(RecordedFrames, AreValidAndCorrectable) {
     ASSERT_EQ(block, sent);
   }
 }
+
+TEST(RecordedFrames, EncoderReproducesTheirCheckSymbols) {
+  REQUIRE_TEST_DATA(path, "snpp-cadu/snpp_7cadus_2vcids.dat");
+  const std::vector<rstest::Block> blocks = RecordedBlocks(path);
+  ASSERT_EQ(blocks.size(), 7u);
+  for (const rstest::Block& sent : blocks) {
+    rstest::Block encoded;
+    sim::RsEncodeBlock(sent.data(), encoded.data());
+    ASSERT_EQ(encoded, sent);
+  }
+}

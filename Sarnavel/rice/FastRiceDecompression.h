@@ -1,0 +1,30 @@
+#pragma once
+// A faster decoder of the same packets as CRiceDecompression, with the same
+// results on every input (the reference decoder stays as the portable
+// definition and the tests hold the two together). It builds no tables per
+// packet, reads the stream 64 bits at a time, and undoes the predictor as
+// it writes each block instead of staging a whole line.
+#include <cstdint>
+
+#include "Sarnavel/rice/PacketDecompression.h"
+
+class CFastRiceDecompression : public CPacketDecompression {
+ public:
+  CFastRiceDecompression(int options, int bitsPerSample, int pixelsPerBlock, int pixelsPerScanline,
+                         int scanlines);
+
+  bool DecompressPacket(const uint8_t* data, int length) override;
+
+ private:
+  template <int BytesPerSample, bool MsbFirst, bool Predictor>
+  bool DecodeScanlines(const uint8_t* data, int length, int& written);
+
+  bool msbFirst_;
+  bool predictor_;
+  int bitsPerSample_;
+  int pixelsPerBlock_;
+  int pixelsPerScanline_;
+  int blocksPerScanline_ = 0;
+  int bytesPerSample_;
+  bool valid_;
+};
