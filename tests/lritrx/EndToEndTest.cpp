@@ -68,7 +68,7 @@ TEST_P(CleanPass, EveryManifestFileBitExact) {
   ASSERT_EQ(r.status, 0) << r.err;
 
   Outcome o = Compare(tmp.path() / "pass.sym.json", tmp.path() / "out");
-  EXPECT_GE(o.expected, 4u);
+  EXPECT_GE(o.expected, 7u);  // images, text and EMWIN bulletins
   EXPECT_EQ(o.exact, o.expected) << r.err;
 }
 
@@ -85,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
 // loses only the frames around each slip.
 TEST(Slips, PairingRegainedAtEachSlip) {
   TempFolder tmp;
-  // About 1 M symbols: slips after 300,000 and 600,000 and 900,000.
-  ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.sym", "--content", "small", "--slip", "300000"},
+  // About 800,000 symbols: slips after 250,000, 500,000 and 750,000.
+  ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.sym", "--content", "small", "--slip", "250000"},
                       tmp.path()).status, 0);
   ProgramRun r = RunLritrx({"receive", "pass.sym", "--out", "out", "--quiet", "--ber-rate", "1",
                             "--stats-json", "stats.json"}, tmp.path());
@@ -107,7 +107,7 @@ TEST(Slips, PairingRegainedAtEachSlip) {
 // with wrong content. The two channels lose some files and keep others.
 TEST(LowEbN0, WrittenFilesMatchOrAreAbsent) {
   TempFolder tmp;
-  for (const auto& [ebn0, seed] : {std::pair{"1.6", "4"}, std::pair{"1.65", "4"}}) {
+  for (const auto& [ebn0, seed] : {std::pair{"1.5", "3"}, std::pair{"1.6", "5"}}) {
     ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.sym", "--content", "small", "--ebn0", ebn0,
                          "--seed", seed}, tmp.path()).status, 0);
     fs::remove_all(tmp.path() / "out");
