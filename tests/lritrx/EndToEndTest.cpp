@@ -81,6 +81,33 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"cadu", {"--content", "small", "--format", "cadu"}, {"--format", "cadu"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Standard input, the processor's own lines on standard output, and the
+// demo's report and pictures.
+TEST(Program, StandardInputAndProcessorLines) {
+  TempFolder tmp;
+  ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.sym", "--content", "small"}, tmp.path()).status, 0);
+  ProgramRun r = RunLritrx({"receive", "-", "--out", "out", "--show-completed", "--show-incoming",
+                            "--ber-rate", "10"}, tmp.path(), "pass.sym");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("INCOMING NEW LRIT FILE: sim_fd_disk.lrit"), std::string::npos);
+  EXPECT_NE(r.out.find("LRIT FILE COMPLETED: sim_fd_disk.lrit"), std::string::npos);
+  EXPECT_NE(r.out.find("EMWIN FILE COMPLETED: RADUS1SV.ZIS"), std::string::npos);
+  EXPECT_NE(r.out.find("Total VCDU Frames=40"), std::string::npos);
+  EXPECT_NE(r.err.find("files     7 written (4 LRIT, 3 EMWIN)"), std::string::npos) << r.err;
+  Outcome o = Compare(tmp.path() / "pass.sym.json", tmp.path() / "out");
+  EXPECT_EQ(o.exact, o.expected);
+}
+
+TEST(Program, DemoReportsAndRenders) {
+  TempFolder tmp;
+  ProgramRun r = RunLritrx({"demo", "--content", "small", "--out", "demo"}, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("files expected   7: 7 bit-exact, 0 missing, 0 wrong"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(PngSize(tmp.path() / "demo/png/sim_fd_disk.png"), std::make_pair(200, 200));
+  EXPECT_EQ(PngSize(tmp.path() / "demo/png/sim_plain_image.png"), std::make_pair(64, 48));
+}
+
 // A symbol lost upstream shifts the pairing; the receiver regains it and
 // loses only the frames around each slip.
 TEST(Slips, PairingRegainedAtEachSlip) {
