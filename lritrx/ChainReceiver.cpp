@@ -78,6 +78,7 @@ void ChainReceiver::DecodeBlock() {
       ++counts_.pairingResyncs;
       viterbi_ = std::make_unique<Ombrith::Ombrith>();
       pairing_.Reset();
+      recent_.clear();
       decoderPrimed_ = false;
       skipSymbols_ = 1;
       return;
