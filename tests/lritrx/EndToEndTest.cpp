@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "RunProgram.h"
 #include "TempFolder.h"
@@ -128,6 +129,21 @@ TEST(Slips, PairingRegainedAtEachSlip) {
   EXPECT_GE(JsonNumber(stats, "frames"), long(manifest->frames) - 8);
   Outcome o = Compare(tmp.path() / "pass.sym.json", tmp.path() / "out");
   EXPECT_EQ(o.wrong, 0u);
+}
+
+// A stream that starts between the two symbols of a pair: the pairing is
+// regained within the lead-in, and nothing of the pass is lost.
+TEST(Slips, StreamStartingMidPair) {
+  TempFolder tmp;
+  ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.sym", "--content", "small"}, tmp.path()).status, 0);
+  std::string symbols = ReadText(tmp.path() / "pass.sym");
+  std::ofstream(tmp.path() / "odd.sym", std::ios::binary) << symbols.substr(1);
+  ProgramRun r = RunLritrx({"receive", "odd.sym", "--out", "out", "--quiet", "--stats-json",
+                            "stats.json"}, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(JsonNumber(ReadText(tmp.path() / "stats.json"), "pairing_resyncs"), 1);
+  Outcome o = Compare(tmp.path() / "pass.sym.json", tmp.path() / "out");
+  EXPECT_EQ(o.exact, o.expected);
 }
 
 // Where the channel loses frames, files go missing but none is written
