@@ -184,6 +184,37 @@ TEST_F(ReceiverTest, LowestMatchingOffsetWins) {
   EXPECT_EQ(proc->lastFrameCounter, 3);
 }
 
+TEST_F(ReceiverTest, SlipsCostOnlyTheFramesTheyHit) {
+  struct Case {
+    const char* what;
+    bool drop;
+    int framesFound;
+    bool frameFails;
+    int32_t missed;
+  };
+  // The first counter, 3, uses up the uncounted first gap.
+  const Case cases[] = {
+      // Frame 5 takes in the start of frame 6 and fails; frame 6's marker is
+      // gone with it; the search finds frame 7.
+      {"100 bytes lost inside frame 5", true, 9, true, 1},
+      {"100 bytes of noise between frames 5 and 6", false, 10, false, 0},
+  };
+  for (const Case& c : cases) {
+    Start();
+    auto stream = sim::BuildCaduStream(rx::Frames(3, 10));
+    std::mt19937 rng(13);
+    if (c.drop)
+      sim::DropBytes(stream, 4 * sim::kCaduBytes + 500, 100);
+    else
+      sim::InsertBytes(stream, 5 * sim::kCaduBytes, sim::RandomBytes(100, rng));
+    FeedFrames(stream);
+    EXPECT_EQ(proc->totalVcduFrames, c.framesFound) << c.what;
+    EXPECT_EQ(proc->rsFrameErrors > 0, c.frameFails) << c.what;
+    EXPECT_EQ(proc->missedVcduFrames, c.missed) << c.what;
+    EXPECT_EQ(proc->lastFrameCounter, 12) << c.what;
+  }
+}
+
 TEST_F(ReceiverTest, LostSyncResetAtThe102402ndPositionWithoutSync) {
   Start();
   std::mt19937 rng(7);

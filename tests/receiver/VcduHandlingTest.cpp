@@ -112,6 +112,16 @@ TEST_F(ReceiverTest, StatisticsPeriodAndLogFrames) {
   }
 }
 
+TEST_F(ReceiverTest, LogThatCannotBeOpenedIsSkippedSilently) {
+  Start(500);
+  proc->settings.logPath = folder.str() + "no-such-folder/testBER.log";
+  FeedFrames(sim::BuildCaduStream(rx::Frames(1, 500)), {8192});
+  EXPECT_EQ(text(),
+            "\n\nGOES Processor Constructor Initialized \n\n"
+            "  Vit.BER=0.000e+00   Viterbi Errs= 0   RS Frame Errors=0   Missed VCDU Frames= 0   Total VCDU Frames=500\n");
+  EXPECT_FALSE(std::filesystem::exists(proc->settings.logPath));
+}
+
 TEST_F(ReceiverTest, MarkerWithEightWrongBitsPrintsItsLineWithoutAPeriod) {
   // Only a threshold of 8 or more lets such a marker through.
   Start(0);
