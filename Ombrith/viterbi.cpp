@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Ombrith/Partab.h"
-#include "Ombrith/TwoWalkTraceback.h"
+#include "Ombrith/OverlappedTraceback.h"
 
 namespace {
 
@@ -183,7 +183,7 @@ void viterbi::DecodeFast(const uint8_t* inSymbols, uint8_t* outData) {
       branchMetric[2 * a + b] = metricTable[a][symbolPair[0]] + metricTable[b][symbolPair[1]];
   decisionWord = paths[pi + 63][1];
   pi = (pi + 64) % 128;
-  if (firstBlock == 0) TwoWalkTraceback(paths, pi, outData);
+  if (firstBlock == 0) OverlappedTraceback(paths, pi, outData);
   firstBlock = 0;
 }
 

@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "Ombrith/Ombrith.h"
+#include "Ombrith/viterbi.h"
 #include "Veltrane/Veltrane.h"
 #include "benchmarks/common/ViterbiStreams.h"
 #include "simulator/CodedLink.h"
@@ -50,6 +52,31 @@ void BM_Decode27(benchmark::State& state) {
   SetDecodeCounters(state, s, decoded);
 }
 BENCHMARK(BM_Decode27)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// Each decoding path on its own (0 the scalar reference steps, 1 SSE4.1,
+// 2 AVX2), on the 3 dB stream; skipped where the CPU lacks the instructions.
+void BM_DecodePath(benchmark::State& state) {
+  const auto path = static_cast<viterbi::DecodePath>(state.range(0));
+  if (!viterbi().UsePath(path)) {
+    state.SkipWithError("this CPU lacks the instructions of this path");
+    return;
+  }
+  const CodedStream& s = StreamAt(3);
+  const size_t blocks = s.symbols.size() / 128;
+  std::vector<uint8_t> decoded(8 * blocks);
+  for (auto _ : state) {
+    viterbi decoder;
+    decoder.UsePath(path);
+    uint8_t unused[8];
+    decoder.decode(s.symbols.data(), unused);
+    for (size_t n = 1; n < blocks; ++n) decoder.decode(s.symbols.data() + 128 * n, decoded.data() + 8 * (n - 1));
+    benchmark::DoNotOptimize(decoded.data());
+  }
+  SetDecodeCounters(state, s, decoded);
+}
+BENCHMARK(BM_DecodePath)->Arg(static_cast<int>(viterbi::DecodePath::Specified))
+    ->Arg(static_cast<int>(viterbi::DecodePath::Sse41))->Arg(static_cast<int>(viterbi::DecodePath::Avx2))
+    ->Unit(benchmark::kMillisecond);
 
 #ifdef HAVE_LIBFEC
 void BM_LibfecViterbi27(benchmark::State& state) {
@@ -123,16 +150,21 @@ BENCHMARK(BM_VeltraneDecode);
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
+    // With --benchmark_repetitions the median stands for the benchmark.
     for (const Run& run : runs) {
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type != Run::RT_Iteration && !median) continue;
+      const std::string name = run.run_name.str();
       auto it = run.counters.find("Mbit/s");
-      if (it != run.counters.end() && run.run_type == Run::RT_Iteration)
-        rates[run.benchmark_name()] = it->second.value;
+      if (it != run.counters.end() && (median || !medians.count(name))) rates[name] = it->second.value;
       auto ber = run.counters.find("BER");
-      if (ber != run.counters.end()) bers[run.benchmark_name()] = ber->second.value;
+      if (ber != run.counters.end()) bers[name] = ber->second.value;
+      if (median) medians.insert(name);
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> rates, bers;
+  std::set<std::string> medians;
 };
 
 }  // namespace
@@ -142,21 +174,21 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const struct {
-    const char* peer;
-    const char* label;
-  } peers[] = {{"BM_LibfecViterbi27", "libfec viterbi27"},
-               {"BM_VolkConvK7WithTraceback", "VOLK conv_k7_r2 + scalar traceback"},
-               {"BM_VolkConvK7", "VOLK conv_k7_r2 alone"}};
-  for (const auto& p : peers) {
-    for (const char* db : {"3", "4"}) {
-      const std::string ours = std::string("BM_Decode27/") + db;
-      const std::string peer = std::string(p.peer) + "/" + db;
-      if (!reporter.rates.count(ours) || !reporter.rates.count(peer)) continue;
-      std::printf("Decode27 vs %s at Eb/N0 %s dB: ours %.1f Mbit/s (BER %.2e), peer %.1f Mbit/s", p.label, db,
-                  reporter.rates[ours], reporter.bers[ours], reporter.rates[peer]);
-      if (reporter.bers.count(peer)) std::printf(" (BER %.2e)", reporter.bers[peer]);
-      std::printf(", ratio %.2fx\n", reporter.rates[ours] / reporter.rates[peer]);
-    }
+    const char *ours, *peer, *label;
+  } comparisons[] = {
+      {"BM_Decode27/3", "BM_DecodePath/0", "the scalar reference steps at Eb/N0 3 dB"},
+      {"BM_Decode27/3", "BM_LibfecViterbi27/3", "libfec viterbi27 at Eb/N0 3 dB"},
+      {"BM_Decode27/4", "BM_LibfecViterbi27/4", "libfec viterbi27 at Eb/N0 4 dB"},
+      {"BM_Decode27/3", "BM_VolkConvK7WithTraceback/3", "VOLK conv_k7_r2 + scalar traceback at Eb/N0 3 dB"},
+      {"BM_Decode27/4", "BM_VolkConvK7WithTraceback/4", "VOLK conv_k7_r2 + scalar traceback at Eb/N0 4 dB"},
+      {"BM_Decode27/3", "BM_VolkConvK7/3", "VOLK conv_k7_r2 alone (no traceback) at Eb/N0 3 dB"},
+  };
+  for (const auto& c : comparisons) {
+    if (!reporter.rates.count(c.ours) || !reporter.rates.count(c.peer)) continue;
+    std::printf("Decode27 vs %s: ours %.1f Mbit/s (BER %.2e), peer %.1f Mbit/s", c.label, reporter.rates[c.ours],
+                reporter.bers[c.ours], reporter.rates[c.peer]);
+    if (reporter.bers.count(c.peer)) std::printf(" (BER %.2e)", reporter.bers[c.peer]);
+    std::printf(", ratio %.2fx\n", reporter.rates[c.ours] / reporter.rates[c.peer]);
   }
   benchmark::Shutdown();
   return 0;

@@ -41,13 +41,13 @@ inline const RicePacketSet& RicePackets(int content, int linesPerPacket) {
   return set;
 }
 
-// Every packet of the set through a decoder object of its own; false when
-// one failed.
-template <class Decoder>
-bool DecodeRicePackets(const RicePacketSet& set) {
+// Every packet of the set through a decoder object of its own (`build`: the
+// decoder's optional last constructor arguments); false when one failed.
+template <class Decoder, class... Build>
+bool DecodeRicePackets(const RicePacketSet& set, Build... build) {
   bool ok = true;
   for (const auto& packet : set.packets) {
-    Decoder d(49, 8, 16, kBenchColumns, set.linesPerPacket);
+    Decoder d(49, 8, 16, kBenchColumns, set.linesPerPacket, build...);
     ok &= d.Decompress(packet.data(), static_cast<int>(packet.size()));
     benchmark::DoNotOptimize(d.GetOutputBuffer()[0]);
   }
