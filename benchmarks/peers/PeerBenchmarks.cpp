@@ -8,6 +8,7 @@
 // After the usual table, one line per goal: its name, ours, the peer and the
 // ratio (medians when --benchmark_repetitions is given).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -143,6 +144,7 @@ void ChainInProcess(benchmark::State& state) {
 
 class GoalReporter : public benchmark::ConsoleReporter {
  public:
+  GoalReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
@@ -181,7 +183,7 @@ void PrintGoal(GoalReporter& r, const Goal& g) {
 }
 
 void PrintChain(GoalReporter& r) {
-  const auto it = r.rates.find("chain/ours/real_time");
+  const auto it = r.rates.find("chain/ours");
   if (it == r.rates.end()) return;
   const double rate = it->second;
   std::printf("chain soft symbols to files, one core, HRIT: ours %.0f sym/s, HRIT %.0f sym/s, ratio %.1fx\n", rate,
@@ -246,7 +248,8 @@ int main(int argc, char** argv) {
   }
 #endif
 
-  benchmark::RegisterBenchmark("chain/ours", ChainInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+  // CPU time: the rate of one core, whatever else the machine runs.
+  benchmark::RegisterBenchmark("chain/ours", ChainInProcess)->Unit(benchmark::kMillisecond);
 
   GoalReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
