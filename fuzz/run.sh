@@ -25,6 +25,7 @@ declare -A max_len=(
   [fuzz_emwin]=16384
   [fuzz_viterbi]=700
   [fuzz_nrzm]=4096
+  [fuzz_reedsolomon]=1500
   [fuzz_reedsolomon]=2048
 )
 # Every target with a source file here, the slow ones first.

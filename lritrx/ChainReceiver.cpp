@@ -78,6 +78,7 @@ void ChainReceiver::DecodeBlock() {
       ++counts_.pairingResyncs;
       viterbi_ = std::make_unique<Ombrith::Ombrith>();
       pairing_.Reset();
+      recent_.clear();
       decoderPrimed_ = false;
       skipSymbols_ = 1;
       return;
@@ -103,6 +104,13 @@ void ChainReceiver::Flush() {
   counts_.decodedBytes += batch_.size();
   processor_->ProcessBuffer(batch_.data(), static_cast<int>(batch_.size()));
   batch_.clear();
+}
+
+ChainCounts ChainReceiver::counts() const {
+  ChainCounts c = counts_;
+  c.symbolsChecked = uint64_t(pairing_.totalCompared());
+  c.symbolsCorrected = uint64_t(pairing_.totalDiffering());
+  return c;
 }
 
 void ChainReceiver::Finish() {

@@ -34,6 +34,9 @@ struct ChainCounts {
   uint64_t symbols = 0;
   uint64_t decodedBytes = 0;  // bytes handed to the frame processor
   uint64_t pairingResyncs = 0;
+  // Symbols held against the decoded path, and those it corrected.
+  uint64_t symbolsChecked = 0;
+  uint64_t symbolsCorrected = 0;
 };
 
 class ChainReceiver {
@@ -48,7 +51,7 @@ class ChainReceiver {
   // Pushes out what the decoder and the batch still hold.
   void Finish();
 
-  const ChainCounts& counts() const { return counts_; }
+  ChainCounts counts() const;
 
  private:
   void Symbol(uint8_t soft);

@@ -33,6 +33,11 @@ class PairingMonitor {
   // start state).
   void Reset();
 
+  // Symbols compared, and those the decoder's path disagrees with (the
+  // channel errors it corrected, while the pairing holds), since the start.
+  long totalCompared() const { return totalCompared_; }
+  long totalDiffering() const { return totalDiffering_; }
+
   // Disagreement of `count` symbols decoded by a fresh decoder.
   static double Disagreement(const uint8_t* symbols, size_t count);
   // True when the symbols fit clearly better one symbol later than as they
@@ -44,6 +49,7 @@ class PairingMonitor {
   uint8_t lastByte_ = 0;
   int blocks_ = 0;
   long compared_ = 0, differing_ = 0;
+  long totalCompared_ = 0, totalDiffering_ = 0;
 };
 
 }  // namespace lritrx

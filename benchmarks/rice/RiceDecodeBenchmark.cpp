@@ -48,13 +48,13 @@ void Report(benchmark::State& state, const PacketSet& set) {
   state.counters["ratio_in_out"] = static_cast<double>(in) / static_cast<double>(set.outputBytes);
 }
 
-template <class Decoder>
-void BM_Rice(benchmark::State& state) {
+template <class Decoder, class... Build>
+void BM_Rice(benchmark::State& state, Build... build) {
   const PacketSet& set =
       Packets(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) {
     for (const auto& packet : set.packets) {
-      Decoder d(49, 8, 16, kBenchColumns, set.linesPerPacket);
+      Decoder d(49, 8, 16, kBenchColumns, set.linesPerPacket, build...);
       const bool ok = d.Decompress(packet.data(), static_cast<int>(packet.size()));
       benchmark::DoNotOptimize(ok);
       benchmark::DoNotOptimize(d.GetOutputBuffer()[0]);
@@ -85,8 +85,17 @@ void Shapes(benchmark::internal::Benchmark* b) {
     for (int lines : {1, 8}) b->Args({content, lines});
 }
 
-BENCHMARK(BM_Rice<CRiceDecompression>)->Name("BM_Rice_Reference")->Apply(Shapes);
-BENCHMARK(BM_Rice<CFastRiceDecompression>)->Name("BM_Rice_Fast")->Apply(Shapes);
+void BM_Rice_Reference(benchmark::State& state) { BM_Rice<CRiceDecompression>(state); }
+void BM_Rice_FastPortable(benchmark::State& state) {
+  BM_Rice<CFastRiceDecompression>(state, CFastRiceDecompression::Build::Portable);
+}
+void BM_Rice_Fast(benchmark::State& state) {
+  BM_Rice<CFastRiceDecompression>(state, CFastRiceDecompression::Build::Best);
+}
+
+BENCHMARK(BM_Rice_Reference)->Apply(Shapes);
+BENCHMARK(BM_Rice_FastPortable)->Apply(Shapes);
+BENCHMARK(BM_Rice_Fast)->Apply(Shapes);
 BENCHMARK(BM_Rice_Libaec)->Apply(Shapes);
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "HostileStream.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "simulator/Packetiser.h"
 #include "simulator/CaduBuilder.h"
+#include "simulator/EmwinCarrier.h"
 
 namespace hostile {
 SentFile TextFile(int vcid, uint16_t apid, const std::string& annotation, Bytes data) {
@@ -15,28 +15,10 @@ SentFile TextFile(int vcid, uint16_t apid, const std::string& annotation, Bytes 
 
 std::vector<SentFile> EmwinCarriers(int vcid, uint16_t apid, const Bytes& stream) {
   std::vector<SentFile> files;
-  for (size_t at = 0; at < stream.size(); at += 836) {
-    Bytes chunk(836, 0);
-    std::copy(stream.begin() + static_cast<ptrdiff_t>(at),
-              stream.begin() + static_cast<ptrdiff_t>(std::min(at + 836, stream.size())), chunk.begin());
-    sim::LritFileBuilder b;
-    b.Primary(sim::kEmwinFile).Data(chunk);
-    files.push_back({vcid, apid, b.Build(), b.HeaderLength()});
-  }
+  uint16_t sequence = 0;
+  for (const Bytes& piece : sim::CutEmwinPieces(stream))
+    files.push_back({vcid, apid, sim::EmwinCarrierFile(piece, sequence++), 0});
   return files;
-}
-
-Bytes EmwinPacket(const std::string& name12, int part, int total, const Bytes& data1024) {
-  std::string name = name12;
-  name.resize(12, ' ');
-  char numbers[64];
-  std::snprintf(numbers, sizeof numbers, "/PN %-5d/PT %-5d/CS 00000/FR 00000/", part, total);
-  std::string header = "/PF" + name + numbers;
-  header.resize(80, ' ');
-  Bytes packet(6 + 80 + 1024, 0);
-  std::copy(header.begin(), header.end(), packet.begin() + 6);
-  std::copy_n(data1024.begin(), std::min<size_t>(1024, data1024.size()), packet.begin() + 86);
-  return packet;
 }
 
 std::vector<sim::TransferFrame> Frames(const std::vector<SentFile>& files, sim::Multiplexer& mux,

@@ -26,8 +26,6 @@ struct SentFile {
 SentFile TextFile(int vcid, uint16_t apid, const std::string& annotation, Bytes data);
 // EMWIN-type files carrying `stream` 836 bytes each.
 std::vector<SentFile> EmwinCarriers(int vcid, uint16_t apid, const Bytes& stream);
-// One EMWIN packet: zero run, 80-byte header naming the file and its part, 1024 data bytes.
-Bytes EmwinPacket(const std::string& name12, int part, int total, const Bytes& data1024);
 
 // Frames of all files in order, channels interleaved as the files alternate,
 // every third file followed by zone padding, fill frames between.

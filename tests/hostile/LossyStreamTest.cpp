@@ -8,6 +8,7 @@
 
 #include "CapturedConsole.h"
 #include "HostileStream.h"
+#include "simulator/EmwinBuilder.h"
 #include "Sarnavel/Sarnavel.h"
 #include "TempFolder.h"
 
@@ -37,7 +38,7 @@ Sent MakeFiles() {
   }
   Bytes bulletins;
   for (int part = 1; part <= 3; ++part) {
-    Bytes p = hostile::EmwinPacket("LOSSYBUL.TXT", part, 3, Bytes(1024, 'e'));
+    Bytes p = sim::EmwinPacket("LOSSYBUL.TXT", part, 3, Bytes(1024, 'e'));
     bulletins.insert(bulletins.end(), p.begin(), p.end());
   }
   for (const hostile::SentFile& f : hostile::EmwinCarriers(5, 60, bulletins)) sent.files.push_back(f);
