@@ -1,9 +1,18 @@
-// Placeholder until the codec lands.
 #include "Ombrith/Ombrith.h"
 
+#include "Ombrith/viterbi.h"
+
 namespace Ombrith {
-Ombrith::Ombrith() : state(nullptr) {}
-Ombrith::~Ombrith() = default;
-void Ombrith::Decode27(const uint8_t*, uint8_t*) {}
-void Ombrith::Encode27(uint8_t*, const uint8_t*, uint32_t, uint32_t, uint32_t) {}
+
+Ombrith::Ombrith() : vit(new viterbi) {}
+
+Ombrith::~Ombrith() { delete vit; }
+
+void Ombrith::Decode27(const uint8_t* inSymbols, uint8_t* outData) { vit->decode(inSymbols, outData); }
+
+void Ombrith::Encode27(uint8_t* symbols, const uint8_t* data, uint32_t nbytes, uint32_t startstate,
+                       uint32_t endstate) {
+  vit->encode27(symbols, data, nbytes, startstate, endstate);
+}
+
 }  // namespace Ombrith

@@ -28,7 +28,7 @@ class OMBRITH_API Ombrith {
                 uint32_t endstate);
 
  private:
-  viterbi* state;
+  viterbi* vit;
 };
 
 }  // namespace Ombrith

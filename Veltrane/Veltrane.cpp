@@ -1,8 +1,13 @@
-// Placeholder until the decoder lands.
 #include "Veltrane/Veltrane.h"
 
+#include "Veltrane/nrzm.h"
+
 namespace Veltrane {
-Veltrane::Veltrane() : state(nullptr) {}
-Veltrane::~Veltrane() = default;
-void Veltrane::Decode(uint8_t*, int) {}
+
+Veltrane::Veltrane() : dec(new nrzm) {}
+
+Veltrane::~Veltrane() { delete dec; }
+
+void Veltrane::Decode(uint8_t* data, int length) { dec->nrzmDecode(data, length); }
+
 }  // namespace Veltrane

@@ -24,7 +24,7 @@ class VELTRANE_API Veltrane {
   void Decode(uint8_t* data, int length);
 
  private:
-  nrzm* state;
+  nrzm* dec;
 };
 
 }  // namespace Veltrane

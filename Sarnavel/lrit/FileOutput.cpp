@@ -1,4 +1,47 @@
-// Placeholder: naming and writing of LRIT files land here.
+// Names a completed LRIT file and writes it to the LRIT folder.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
 #include "Sarnavel/receiver/GoesProcessor.h"
 
-void CGoesProcessor::ProcessLRITfile(int) {}
+namespace {
+
+constexpr int kEmwinFileType = 214;
+constexpr uint16_t kSegmentedProduct = 16;
+constexpr size_t kPlaceholderSuffix = sizeof("_99.lrit") - 1;
+
+// The two digits of a segment: last two of segmentSeqNo + 1, taken as the
+// second and third characters of segmentSeqNo + 101.
+std::string SegmentDigits(int segmentSeqNo) {
+  std::string text = std::to_string(static_cast<long long>(segmentSeqNo) + 101);
+  return text.size() >= 3 ? text.substr(1, 2) : std::string(2 - std::min<size_t>(text.size(), 2), '0') + text;
+}
+
+}  // namespace
+
+void CGoesProcessor::ProcessLRITfile(int bytes) {
+  annotationFound = 0;
+  std::string defaultName = "LRIT" + std::to_string(currentApid) + "_" +
+                            std::to_string(static_cast<int8_t>(apidFileCounter[currentApid]));
+  parsePtr = LRITFile[APIDindex];
+  if (!CalcCRC(bytes)) return;
+  if (fileTypeCode == kEmwinFileType) return;  // its data went to the EMWIN stream
+
+  std::string name;
+  std::string shown;
+  if (annotationFound) {
+    // The header walk left the stem followed by "_99.lrit".
+    std::string placeholder(lritFileName);
+    std::string stem = placeholder.substr(0, placeholder.size() - kPlaceholderSuffix);
+    name = stem + (productId == kSegmentedProduct ? "_" + SegmentDigits(segmentSeqNo) : "") + ".lrit";
+    std::string trimmed = stem + ".lrit";
+    std::memcpy(lritFileName, trimmed.c_str(), trimmed.size() + 1);
+    shown = trimmed;
+  } else {
+    name = shown = defaultName;
+  }
+  segmentSeqNo = 0;
+  if (showCompleted) Print("\nLRIT FILE COMPLETED: %s\n\n", shown.c_str());
+  WriteOutputFile(settings.lritFolder, name, FileBuffer, static_cast<size_t>(fileBufferLength));
+}

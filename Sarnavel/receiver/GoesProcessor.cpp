@@ -2,15 +2,36 @@
 #include "Sarnavel/receiver/GoesProcessor.h"
 
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "Sarnavel/reedsolomon/ReedSolomon.h"
 
 namespace {
+bool AlwaysPermitted() { return true; }
+}  // namespace
+
+bool (*CGoesProcessor::allocationPermitted)() = AlwaysPermitted;
+
+namespace {
 
 // Buffers are allocated without value-initialisation: pages never touched
 // stay virtual.
-uint8_t* AllocateBuffer(size_t size) { return new (std::nothrow) uint8_t[size]; }
+uint8_t* AllocateBuffer(size_t size) {
+  if (!CGoesProcessor::allocationPermitted()) return nullptr;
+  return new (std::nothrow) uint8_t[size];
+}
+
+// The decoder's own tables are allocated inside its constructor; any failure
+// there is a failed initialisation, not an exception through the host.
+CReedSolomon* CreateDecoder() {
+  if (!CGoesProcessor::allocationPermitted()) return nullptr;
+  try {
+    return new CReedSolomon(8, 16, 112, 11, 0, 4, 0, 1);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
 
 // CCSDS pseudo-randomiser, h(x) = x^8 + x^7 + x^5 + x^3 + 1, register all ones.
 void BuildPnSequence(uint8_t* out, int length) {
@@ -131,7 +152,7 @@ int CGoesProcessor::InitializeProcessor(bool showIncommingIn, bool showCompleted
   unsyncedByteCount = 0;
   inversionTried = 0;
 
-  rsDecoder = new (std::nothrow) CReedSolomon(8, 16, 112, 11, 0, 4, 0, 1);
+  rsDecoder = CreateDecoder();
   if (!rsDecoder) {
     Print("Error allocating memory for reed solomon\n");
     return 0;

@@ -69,6 +69,8 @@ class CGoesProcessor {
   // VCDU handling, statistics and log (receiver/VcduHandling.cpp): the rest of
   // a receiver step after a code block has been cut out into rsDataFrame.
   int HandleVcdu(int syncSum, const char* BERFileName);
+  void ReportLinkStatistics(int syncSum, const char* BERFileName);
+  void EstimateMissedFrames();
 
   // Packet extraction (receiver/PacketExtraction.cpp): a good, non-fill frame
   // in rsDataFrame, its VCID in currentVcid.
@@ -191,6 +193,9 @@ class CGoesProcessor {
   // ---- Host settings (not part of the received state). ----
   Sarnavel::Settings settings;
   LocalClock clock = SystemLocalTime;
+  // Asked before each allocation of InitializeProcessor; tests replace it to
+  // make a chosen allocation fail.
+  static bool (*allocationPermitted)();
   // Whether EMWIN slot s has ever held a file (its name buffer is then valid).
   bool emwinSlotNamed[EMWIN_SLOT_COUNT];
 };

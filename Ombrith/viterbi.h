@@ -1,0 +1,76 @@
+#pragma once
+// The decoder state of one stream of the rate 1/2, K = 7 code (generators
+// 0x6D then 0x4F, newest bit in bit 0), and the matching encoder.
+//
+// State n (0..63) holds the six newest data bits, newest in bit 0. Path
+// metrics grow with agreement (larger is better); every stream is one
+// unbroken trellis, so nothing here is ever reset.
+#include <cstdint>
+
+#include "Ombrith/simd/AddCompareSelect.h"
+
+class viterbi {
+ public:
+  // Starts in state 0 with an empty path memory; throws std::bad_alloc
+  // (through new) when the state cannot be had.
+  viterbi();
+  ~viterbi();
+  viterbi(const viterbi&) = delete;
+  viterbi& operator=(const viterbi&) = delete;
+
+  // Consumes 128 soft symbols (64 data bits). Writes 8 bytes to outData from
+  // the second call on: the bits whose symbols came in the previous call.
+  void decode(const uint8_t* inSymbols, uint8_t* outData);
+  // Walks the path memory back from state 0 at the step before slot `pi`:
+  // 58 steps to let the survivors merge, then 64 bits written to proc_data.
+  void traceback(const uint32_t (*paths)[2], uint32_t pi, uint8_t* proc_data);
+  // Writes 16 * nbytes + 12 hard symbols (0/1); touches no decoder state.
+  void encode27(uint8_t* symbols, const uint8_t* data, uint32_t nbytes, uint32_t startstate,
+                uint32_t endstate);
+
+  // How decode runs a block. Every path gives the same bytes and leaves the
+  // same state; the vector paths need the CPU's support. The default is the
+  // fastest this CPU has; UsePath refuses (false, nothing changed) a path
+  // that it lacks.
+  enum class DecodePath { Specified, Sse41, Avx2 };
+  bool UsePath(DecodePath path);
+  // Whether the next block will run on a vector path: one is chosen and the
+  // metrics allow it (the first block after construction never does).
+  bool NextBlockIsVectorised() const { return fastKernel != nullptr && FastBlockFits(); }
+
+  // The path metrics, for tests that move them near the renormalisation
+  // limits.
+  int32_t* PathMetrics() { return pathMetric; }
+  // True when every field that carries from one call to the next is equal.
+  bool SameStateAs(const viterbi& other) const;
+
+ private:
+  // The block as the scalar steps below run it: the reference for every
+  // faster path and the fallback where none applies.
+  void DecodeSpecified(const uint8_t* inSymbols, uint8_t* outData);
+  // The same block through a vector kernel on 16-bit metrics.
+  void DecodeFast(const uint8_t* inSymbols, uint8_t* outData);
+  // Whether the 16-bit kernel makes exactly the decisions of the 32-bit
+  // steps on the next block (every metric from 4096 below state 0's to
+  // 4095 above), and no
+  // renormalisation falls within it.
+  bool FastBlockFits() const;
+  void Renormalise();
+  // One add-compare-select step over the pair in symbolPair.
+  void Step(const int32_t* __restrict oldMetric, int32_t* __restrict newMetric, uint32_t* slot);
+  template <int i>
+  void Butterfly(const int32_t* __restrict oldMetric, int32_t* __restrict newMetric, uint32_t& decisions,
+                 int32_t sameMetric, int32_t flippedMetric);
+
+  int32_t loopIndex;
+  int32_t pathMetric[64];
+  int32_t nextPathMetric[64];
+  uint32_t paths[128][2];
+  uint32_t decisionWord;
+  int32_t branchMetric[4];
+  uint32_t pi;
+  int32_t firstBlock;
+  uint8_t symbolPair[2];
+  int32_t metricTable[2][256];
+  ombrith_simd::AcsBlockKernel fastKernel;
+};

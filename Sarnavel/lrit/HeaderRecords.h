@@ -1,0 +1,12 @@
+#pragma once
+// The walk over an LRIT file's header records.
+#include <cstdint>
+
+class CGoesProcessor;
+
+// Reads the header records from the processor's parsePtr on into its header
+// fields, never past `limit` (the end of the first packet's user data).
+// `compression` receives the compression code of the product record.
+// Returns false when the file is to be dropped: a record that would cross
+// `limit`, a record length below 3, or an over-long text record.
+bool WalkHeaderRecords(CGoesProcessor& p, const uint8_t* limit, int& compression);

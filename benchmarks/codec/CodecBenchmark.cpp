@@ -1,0 +1,257 @@
+// Throughput of the codec libraries, and of the peers' K = 7 Viterbi decoders
+// on the same noisy symbols where they are installed: libfec's viterbi27, and
+// VOLK's add-compare-select kernel alone and with a scalar traceback. After
+// the runs, one line per comparison gives our decoder's rate as a multiple of
+// the peer's.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Ombrith/Ombrith.h"
+#include "Ombrith/viterbi.h"
+#include "Veltrane/Veltrane.h"
+#include "simulator/Channel.h"
+#include "simulator/CodedLink.h"
+
+#ifdef HAVE_LIBFEC
+extern "C" {
+#include <fec.h>
+}
+#endif
+#ifdef HAVE_VOLK
+#include <volk/volk.h>
+#endif
+
+namespace {
+
+constexpr size_t kStreamBytes = 1 << 17;  // 2^20 data bits per decoded stream
+
+std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<uint8_t> bytes(n);
+  for (auto& b : bytes) b = static_cast<uint8_t>(random());
+  return bytes;
+}
+
+struct NoisyStream {
+  std::vector<uint8_t> data;
+  std::vector<uint8_t> symbols;  // whole blocks of 128, tail included
+};
+
+const NoisyStream& StreamAt(int ebN0dB) {
+  static std::map<int, NoisyStream> streams;
+  auto it = streams.find(ebN0dB);
+  if (it == streams.end()) {
+    NoisyStream s;
+    s.data = RandomBytes(kStreamBytes, 42);
+    sim::Channel channel({.ebN0dB = static_cast<double>(ebN0dB), .seed = 7});
+    s.symbols = sim::CodedSoftSymbols(s.data, channel);
+    it = streams.emplace(ebN0dB, std::move(s)).first;
+  }
+  return it->second;
+}
+
+void SetDecodeCounters(benchmark::State& state, const NoisyStream& s, const std::vector<uint8_t>& decoded) {
+  const double bits = 8.0 * static_cast<double>(s.data.size());
+  state.counters["Mbit/s"] =
+      benchmark::Counter(bits * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+  state.counters["BER"] = static_cast<double>(sim::CountBitErrors(decoded, s.data)) / bits;
+}
+
+void BM_Decode27(benchmark::State& state) {
+  const NoisyStream& s = StreamAt(static_cast<int>(state.range(0)));
+  const size_t blocks = s.symbols.size() / 128;
+  std::vector<uint8_t> decoded(8 * blocks);
+  for (auto _ : state) {
+    Ombrith::Ombrith decoder;
+    uint8_t unused[8];
+    decoder.Decode27(s.symbols.data(), unused);
+    for (size_t n = 1; n < blocks; ++n) decoder.Decode27(s.symbols.data() + 128 * n, decoded.data() + 8 * (n - 1));
+    benchmark::DoNotOptimize(decoded.data());
+  }
+  SetDecodeCounters(state, s, decoded);
+}
+BENCHMARK(BM_Decode27)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// Each decoding path on its own (0 the scalar reference steps, 1 SSE4.1,
+// 2 AVX2), on the 3 dB stream; skipped where the CPU lacks the instructions.
+void BM_DecodePath(benchmark::State& state) {
+  const auto path = static_cast<viterbi::DecodePath>(state.range(0));
+  if (!viterbi().UsePath(path)) {
+    state.SkipWithError("this CPU lacks the instructions of this path");
+    return;
+  }
+  const NoisyStream& s = StreamAt(3);
+  const size_t blocks = s.symbols.size() / 128;
+  std::vector<uint8_t> decoded(8 * blocks);
+  for (auto _ : state) {
+    viterbi decoder;
+    decoder.UsePath(path);
+    uint8_t unused[8];
+    decoder.decode(s.symbols.data(), unused);
+    for (size_t n = 1; n < blocks; ++n) decoder.decode(s.symbols.data() + 128 * n, decoded.data() + 8 * (n - 1));
+    benchmark::DoNotOptimize(decoded.data());
+  }
+  SetDecodeCounters(state, s, decoded);
+}
+BENCHMARK(BM_DecodePath)->Arg(static_cast<int>(viterbi::DecodePath::Specified))
+    ->Arg(static_cast<int>(viterbi::DecodePath::Sse41))->Arg(static_cast<int>(viterbi::DecodePath::Avx2))
+    ->Unit(benchmark::kMillisecond);
+
+#ifdef HAVE_LIBFEC
+void BM_LibfecViterbi27(benchmark::State& state) {
+  const NoisyStream& s = StreamAt(static_cast<int>(state.range(0)));
+  const int nbits = static_cast<int>(8 * s.data.size());
+  int polys[2] = {0x6D, 0x4F};
+  set_viterbi27_polynomial(polys);
+  void* vp = create_viterbi27(nbits);
+  std::vector<uint8_t> symbols(s.symbols.begin(), s.symbols.begin() + 2 * (nbits + 6));
+  std::vector<uint8_t> decoded(s.data.size());
+  for (auto _ : state) {
+    init_viterbi27(vp, 0);
+    update_viterbi27_blk(vp, symbols.data(), nbits + 6);
+    chainback_viterbi27(vp, decoded.data(), static_cast<unsigned>(nbits), 0);
+    benchmark::DoNotOptimize(decoded.data());
+  }
+  delete_viterbi27(vp);
+  SetDecodeCounters(state, s, decoded);
+}
+BENCHMARK(BM_LibfecViterbi27)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
+#endif
+
+#ifdef HAVE_VOLK
+// VOLK's kernel over the whole stream as one frame (the tail as its excess),
+// then, when `traceback` is set, the usual scalar walk back from state 0 at
+// the end of the tail: one decision read per decoded bit.
+void VolkDecode(benchmark::State& state, bool traceback) {
+  const NoisyStream& s = StreamAt(static_cast<int>(state.range(0)));
+  const unsigned nbits = static_cast<unsigned>(8 * s.data.size());
+  const unsigned steps = nbits + 6;
+  const size_t alignment = volk_get_alignment();
+  auto* branchtab = static_cast<unsigned char*>(volk_malloc(64, alignment));
+  for (int i = 0; i < 32; ++i) {
+    branchtab[i] = std::popcount(static_cast<unsigned>((2 * i) & 0x6D)) & 1 ? 255 : 0;
+    branchtab[32 + i] = std::popcount(static_cast<unsigned>((2 * i) & 0x4F)) & 1 ? 255 : 0;
+  }
+  auto* x = static_cast<unsigned char*>(volk_malloc(64, alignment));
+  auto* y = static_cast<unsigned char*>(volk_malloc(64, alignment));
+  auto* syms = static_cast<unsigned char*>(volk_malloc(2 * steps, alignment));
+  std::copy(s.symbols.begin(), s.symbols.begin() + 2 * steps, syms);
+  auto* dec = static_cast<unsigned char*>(volk_malloc(8 * size_t{steps}, alignment));
+  std::vector<uint8_t> decoded(s.data.size());
+  for (auto _ : state) {
+    std::fill(x, x + 64, 63);
+    x[0] = 0;
+    std::fill(dec, dec + 8 * size_t{steps}, 0);
+    volk_8u_x4_conv_k7_r2_8u(y, x, syms, dec, nbits, 6, branchtab);
+    if (traceback) {
+      uint32_t st = 0;
+      for (unsigned k = steps; k-- > 0;) {
+        if (k < nbits) {
+          if (st & 1) decoded[k >> 3] |= static_cast<uint8_t>(0x80 >> (k & 7));
+          else decoded[k >> 3] &= static_cast<uint8_t>(~(0x80 >> (k & 7)));
+        }
+        uint64_t word;
+        std::memcpy(&word, dec + 8 * size_t{k}, 8);
+        st = (st >> 1) | static_cast<uint32_t>(((word >> st) & 1) << 5);
+      }
+    }
+    benchmark::DoNotOptimize(decoded.data());
+    benchmark::DoNotOptimize(dec);
+  }
+  if (traceback)
+    SetDecodeCounters(state, s, decoded);
+  else
+    state.counters["Mbit/s"] = benchmark::Counter(static_cast<double>(nbits) * static_cast<double>(state.iterations()) / 1e6,
+                                                  benchmark::Counter::kIsRate);
+  for (void* p : {static_cast<void*>(branchtab), static_cast<void*>(x), static_cast<void*>(y), static_cast<void*>(syms),
+                  static_cast<void*>(dec)})
+    volk_free(p);
+}
+void BM_VolkConvK7(benchmark::State& state) { VolkDecode(state, false); }
+void BM_VolkConvK7WithTraceback(benchmark::State& state) { VolkDecode(state, true); }
+BENCHMARK(BM_VolkConvK7)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VolkConvK7WithTraceback)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
+#endif
+
+void BM_Encode27(benchmark::State& state) {
+  const std::vector<uint8_t> data = RandomBytes(8192, 1);
+  std::vector<uint8_t> symbols(16 * data.size() + 12);
+  Ombrith::Ombrith codec;
+  for (auto _ : state) {
+    codec.Encode27(symbols.data(), data.data(), static_cast<uint32_t>(data.size()), 0, 0);
+    benchmark::DoNotOptimize(symbols.data());
+  }
+  state.counters["Mbit/s"] = benchmark::Counter(8.0 * static_cast<double>(data.size()) *
+                                                    static_cast<double>(state.iterations()) / 1e6,
+                                                benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Encode27);
+
+void BM_VeltraneDecode(benchmark::State& state) {
+  std::vector<uint8_t> buffer = RandomBytes(1 << 20, 2);
+  Veltrane::Veltrane decoder;
+  for (auto _ : state) {
+    decoder.Decode(buffer.data(), static_cast<int>(buffer.size()));
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(buffer.size()));
+}
+BENCHMARK(BM_VeltraneDecode);
+
+// Keeps the decoders' rates so that main can print ours / peer.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    // With --benchmark_repetitions the median stands for the benchmark.
+    for (const Run& run : runs) {
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type != Run::RT_Iteration && !median) continue;
+      const std::string name = run.run_name.str();
+      auto it = run.counters.find("Mbit/s");
+      if (it != run.counters.end() && (median || !medians.count(name))) rates[name] = it->second.value;
+      auto ber = run.counters.find("BER");
+      if (ber != run.counters.end()) bers[name] = ber->second.value;
+      if (median) medians.insert(name);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> rates, bers;
+  std::set<std::string> medians;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const struct {
+    const char *ours, *peer, *label;
+  } comparisons[] = {
+      {"BM_Decode27/3", "BM_DecodePath/0", "the scalar reference steps at Eb/N0 3 dB"},
+      {"BM_Decode27/3", "BM_LibfecViterbi27/3", "libfec viterbi27 at Eb/N0 3 dB"},
+      {"BM_Decode27/4", "BM_LibfecViterbi27/4", "libfec viterbi27 at Eb/N0 4 dB"},
+      {"BM_Decode27/3", "BM_VolkConvK7WithTraceback/3", "VOLK conv_k7_r2 + scalar traceback at Eb/N0 3 dB"},
+      {"BM_Decode27/4", "BM_VolkConvK7WithTraceback/4", "VOLK conv_k7_r2 + scalar traceback at Eb/N0 4 dB"},
+      {"BM_Decode27/3", "BM_VolkConvK7/3", "VOLK conv_k7_r2 alone (no traceback) at Eb/N0 3 dB"},
+  };
+  for (const auto& c : comparisons) {
+    if (!reporter.rates.count(c.ours) || !reporter.rates.count(c.peer)) continue;
+    std::printf("Decode27 vs %s: ours %.1f Mbit/s (BER %.2e), peer %.1f Mbit/s", c.label, reporter.rates[c.ours],
+                reporter.bers[c.ours], reporter.rates[c.peer]);
+    if (reporter.bers.count(c.peer)) std::printf(" (BER %.2e)", reporter.bers[c.peer]);
+    std::printf(", ratio %.2fx\n", reporter.rates[c.ours] / reporter.rates[c.peer]);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

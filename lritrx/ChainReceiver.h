@@ -1,0 +1,80 @@
+#pragma once
+// The receive chain, fed from a stream in blocks of any size: soft symbols
+// -> Ombrith::Decode27 (128 symbols a call) -> Veltrane::Decode ->
+// Sarnavel::ProcessBuffer. Watches the symbol pairing and regains it by
+// dropping one symbol and starting a fresh decoder.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Sarnavel/Sarnavel.h"
+#include "lritrx/PairingMonitor.h"
+#include "lritrx/SymbolFormat.h"
+
+namespace Ombrith {
+class Ombrith;
+}
+namespace Veltrane {
+class Veltrane;
+}
+
+namespace lritrx {
+
+struct ChainOptions {
+  SymbolFormat format = SymbolFormat::Soft;
+  bool nrzm = true;
+  bool showIncoming = false;
+  bool showCompleted = false;
+  int berRate = 100;
+};
+
+struct ChainCounts {
+  uint64_t inputBytes = 0;
+  uint64_t symbols = 0;
+  uint64_t decodedBytes = 0;  // bytes handed to the frame processor
+  uint64_t pairingResyncs = 0;
+  // Symbols held against the decoded path, and those it corrected.
+  uint64_t symbolsChecked = 0;
+  uint64_t symbolsCorrected = 0;
+};
+
+class ChainReceiver {
+ public:
+  // Throws std::bad_alloc when the processor cannot be had.
+  ChainReceiver(const ChainOptions& options, const Sarnavel::Settings& settings);
+  ~ChainReceiver();
+  ChainReceiver(const ChainReceiver&) = delete;
+  ChainReceiver& operator=(const ChainReceiver&) = delete;
+
+  void Feed(const uint8_t* data, size_t length);
+  // Pushes out what the decoder and the batch still hold.
+  void Finish();
+
+  ChainCounts counts() const;
+
+ private:
+  void Symbol(uint8_t soft);
+  void DecodeBlock();
+  void Decoded(const uint8_t* bytes, size_t length);
+  void Flush();
+  bool RecentFitsShifted();
+
+  ChainOptions options_;
+  std::unique_ptr<Ombrith::Ombrith> viterbi_;
+  std::unique_ptr<Veltrane::Veltrane> nrzm_;
+  std::unique_ptr<Sarnavel::Sarnavel> processor_;
+  PairingMonitor pairing_;
+
+  uint8_t block_[128];
+  uint8_t previousBlock_[128];
+  int blockFill_ = 0;
+  bool decoderPrimed_ = false;  // the decoder has had its first block
+  int skipSymbols_ = 0;
+
+  std::vector<uint8_t> recent_;  // the last symbols given to the decoder
+  std::vector<uint8_t> batch_;
+  ChainCounts counts_;
+};
+
+}  // namespace lritrx

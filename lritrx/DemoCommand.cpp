@@ -1,0 +1,149 @@
+// lritrx demo: the whole chain in one command. Simulates a pass in memory,
+// receives it into ./demo-out, renders the pictures and reports what came
+// through.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "lritrx/ChainReceiver.h"
+#include "lritrx/CommandLine.h"
+#include "lritrx/Commands.h"
+#include "lritrx/ConsoleTap.h"
+#include "lritrx/FileBytes.h"
+#include "lritrx/OutputFolders.h"
+#include "lritrx/ReceiveSummary.h"
+#include "lritrx/Render.h"
+#include "lritrx/SimulatedPass.h"
+
+namespace lritrx {
+namespace {
+
+const char* kHelp =
+    "usage: lritrx demo [options]\n"
+    "\n"
+    "Simulates a default pass in memory (soft symbols at Eb/N0 6 dB), receives it,\n"
+    "writes everything to ./demo-out (lrit/, emwin/, link.log, console.log,\n"
+    "manifest.json), renders the images to demo-out/png and prints a short report.\n"
+    "\n"
+    "options:\n"
+    "  --out DIR     instead of ./demo-out\n"
+    "  --ebn0 DB     channel Eb/N0 (default 6)\n"
+    "  --seed N      noise and picture seed (default 1)\n"
+    "  --content C   full (default) or small\n"
+    "  --help        this text\n"
+    "\n"
+    "exit status: 0 when every file of the pass was recovered bit-exact.\n";
+
+}  // namespace
+
+int RunDemo(const Args& args) {
+  CommandLine cl(args, {"help"}, {"out", "ebn0", "seed", "content"});
+  if (cl.Has("help")) {
+    std::fputs(kHelp, stdout);
+    return kExitOk;
+  }
+  if (!cl.Positional().empty()) throw UsageError("unexpected argument '" + cl.Positional()[0] + "'");
+  SimulationOptions sim;
+  sim.channel.ebN0dB = cl.Number("ebn0", 6.0);
+  sim.channel.seed = uint64_t(cl.Integer("seed", 1, 0, 0x7FFFFFFF));
+  std::string content = cl.Value("content", "full");
+  if (content == "small") sim.content = sim::PassContent::Small;
+  else if (content != "full") throw UsageError("--content must be full or small");
+  std::string outDir = cl.Value("out", "./demo-out");
+
+  Sarnavel::Settings settings;
+  std::string error;
+  if (!PrepareOutput(outDir, settings, error)) {
+    std::fprintf(stderr, "lritrx demo: %s\n", error.c_str());
+    return kExitFailure;
+  }
+  namespace fs = std::filesystem;
+  const fs::path root(outDir);
+
+  std::printf("Simulating a pass: %s content, Eb/N0 %.1f dB, seed %llu ...\n", content.c_str(),
+              sim.channel.ebN0dB, static_cast<unsigned long long>(sim.channel.seed));
+  std::fflush(stdout);
+  SimulatedPass pass = Simulate(sim);
+  {
+    std::string json = sim::ManifestJson(pass.manifest);
+    if (std::FILE* f = std::fopen((root / "manifest.json").c_str(), "w")) {
+      std::fwrite(json.data(), 1, json.size(), f);
+      std::fclose(f);
+    }
+  }
+
+  std::FILE* consoleLog = std::fopen((root / "console.log").c_str(), "w");
+  std::vector<std::string> written;
+  LinkCounters link;
+  ChainCounts counts;
+  double seconds = 0;
+  {
+    ConsoleTap console(consoleLog);
+    settings.console = console.stream();
+    settings.fileWritten = [&](const std::string& path) { written.push_back(path); };
+    ChainOptions options;
+    options.berRate = 1;  // every good frame reports, so the totals are exact
+    options.showCompleted = true;
+    ChainReceiver chain(options, settings);
+    auto start = std::chrono::steady_clock::now();
+    constexpr size_t kBlock = 65536;
+    for (size_t at = 0; at < pass.stream.size(); at += kBlock)
+      chain.Feed(pass.stream.data() + at, std::min(kBlock, pass.stream.size() - at));
+    chain.Finish();
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    link = console.counters();
+    counts = chain.counts();
+  }
+  if (consoleLog) std::fclose(consoleLog);
+
+  // Only files written by this run count: an earlier run's may still lie
+  // in the folders.
+  std::set<std::string> writtenNow;
+  for (const std::string& path : written) writtenNow.insert(fs::path(path).lexically_normal().string());
+  size_t exact = 0, missing = 0, wrong = 0;
+  std::vector<std::string> problems;
+  for (const sim::ExpectedFile& f : pass.pass.files) {
+    fs::path path = (root / f.folder / f.name).lexically_normal();
+    auto got = writtenNow.count(path.string()) ? ReadFileBytes(path.string()) : std::nullopt;
+    if (!got) {
+      ++missing;
+      problems.push_back("missing: " + f.folder + "/" + f.name);
+    } else if (*got != f.bytes) {
+      ++wrong;
+      problems.push_back("wrong:   " + f.folder + "/" + f.name);
+    } else {
+      ++exact;
+    }
+  }
+
+  std::vector<std::string> lritFiles;
+  for (const std::string& path : written)
+    if (path.find("/lrit/") != std::string::npos) lritFiles.push_back(path);
+  RenderOutcome rendered = RenderFiles(lritFiles, (root / "png").string());
+
+  double rate = seconds > 0 ? double(counts.symbols) / seconds : 0;
+  std::printf("Received %llu soft symbols in %.2f s (%.2f Msym/s, %.1fx the LRIT rate)\n",
+              static_cast<unsigned long long>(counts.symbols), seconds, rate / 1e6,
+              rate / kLritSymbolRate);
+  std::printf("  frames sent      %zu (%zu fill)\n", pass.manifest.frames, pass.manifest.fillFrames);
+  std::printf("  frames received  %ld good, %ld with Reed-Solomon errors\n",
+              link.totalFrames - link.badFrames, link.badFrames);
+  std::printf("  corrected        %llu channel symbols by the Viterbi decoder (%.2f %%), "
+              "%ld bits by Reed-Solomon\n",
+              static_cast<unsigned long long>(counts.symbolsCorrected),
+              counts.symbolsChecked ? 100.0 * double(counts.symbolsCorrected) / double(counts.symbolsChecked) : 0.0,
+              link.correctedBits);
+  std::printf("  files expected   %zu: %zu bit-exact, %zu missing, %zu wrong\n",
+              pass.pass.files.size(), exact, missing, wrong);
+  for (const std::string& p : problems) std::printf("    %s\n", p.c_str());
+  std::printf("  pictures         %zu PNG in %s\n", rendered.written.size(),
+              (root / "png").c_str());
+  for (const std::string& p : rendered.written) std::printf("    %s\n", p.c_str());
+  std::printf("Output in %s (lrit/, emwin/, link.log, console.log, manifest.json)\n",
+              root.c_str());
+  return missing == 0 && wrong == 0 ? kExitOk : kExitFailure;
+}
+
+}  // namespace lritrx

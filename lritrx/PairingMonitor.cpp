@@ -1,0 +1,73 @@
+#include "lritrx/PairingMonitor.h"
+
+#include "Ombrith/Ombrith.h"
+
+namespace lritrx {
+namespace {
+
+// Symbols of one block that disagree with the encoding of `decoded` from
+// `startState`; `compared` counts the symbols that carry information.
+long Disagreeing(Ombrith::Ombrith& codec, const uint8_t* symbols, const uint8_t* decoded,
+                 uint8_t startState, long& compared) {
+  uint8_t hard[16 * 8 + 12];
+  codec.Encode27(hard, decoded, 8, startState & 0x3F, 0);
+  long differing = 0;
+  for (int i = 0; i < 128; ++i) {
+    if (symbols[i] == 128) continue;  // no information either way
+    ++compared;
+    differing += (symbols[i] > 128) != (hard[i] != 0);
+  }
+  return differing;
+}
+
+}  // namespace
+
+void PairingMonitor::Reset() {
+  haveState_ = false;
+  blocks_ = 0;
+  compared_ = differing_ = 0;
+}
+
+double PairingMonitor::Add(Ombrith::Ombrith& codec, const uint8_t* symbols,
+                           const uint8_t* decoded) {
+  if (haveState_) {
+    long compared = 0;
+    long differing = Disagreeing(codec, symbols, decoded, lastByte_, compared);
+    compared_ += compared;
+    differing_ += differing;
+    totalCompared_ += compared;
+    totalDiffering_ += differing;
+    ++blocks_;
+  }
+  haveState_ = true;
+  lastByte_ = decoded[7];
+  if (blocks_ < kWindowBlocks) return -1;
+  double share = compared_ > 0 ? double(differing_) / double(compared_) : 0.0;
+  blocks_ = 0;
+  compared_ = differing_ = 0;
+  return share;
+}
+
+double PairingMonitor::Disagreement(const uint8_t* symbols, size_t count) {
+  Ombrith::Ombrith codec;
+  const size_t blocks = count / 128;
+  uint8_t out[8];
+  uint8_t last = 0;
+  long compared = 0, differing = 0;
+  // Call n gives the bytes of block n - 1; the first of those has no known
+  // start state and is left out.
+  for (size_t n = 0; n < blocks; ++n) {
+    codec.Decode27(symbols + 128 * n, out);
+    if (n >= 2) differing += Disagreeing(codec, symbols + 128 * (n - 1), out, last, compared);
+    last = out[7];
+  }
+  return compared > 0 ? double(differing) / double(compared) : 0.0;
+}
+
+bool PairingMonitor::ShiftFitsBetter(const uint8_t* symbols, size_t count) {
+  double asTheyStand = Disagreement(symbols, count);
+  double shifted = Disagreement(symbols + 1, count);
+  return shifted < 0.75 * asTheyStand;
+}
+
+}  // namespace lritrx

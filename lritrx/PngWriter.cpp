@@ -1,0 +1,54 @@
+#include "lritrx/PngWriter.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+
+namespace lritrx {
+namespace {
+
+// libpng reports its errors by longjmp, so this part holds nothing with a
+// destructor and returns a plain flag.
+bool WriteRows(std::FILE* f, int width, int height, const uint8_t* pixels) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_GRAY,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y)
+    png_write_row(png, const_cast<png_bytep>(pixels + size_t(y) * size_t(width)));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+bool WriteGreyPng(const std::string& path, int width, int height,
+                  const std::vector<uint8_t>& pixels, std::string& error) {
+  if (width <= 0 || height <= 0 || pixels.size() < size_t(width) * size_t(height)) {
+    error = "no picture to write";
+    return false;
+  }
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    error = "cannot create " + path;
+    return false;
+  }
+  bool ok = WriteRows(f, width, height, pixels.data());
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) error = "cannot write " + path;
+  return ok;
+}
+
+}  // namespace lritrx

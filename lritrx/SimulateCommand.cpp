@@ -1,0 +1,86 @@
+// lritrx simulate: a synthetic pass as a symbol file, with its manifest.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "lritrx/CommandLine.h"
+#include "lritrx/Commands.h"
+#include "lritrx/SimulatedPass.h"
+
+namespace lritrx {
+namespace {
+
+const char* kHelp =
+    "usage: lritrx simulate --out FILE [options]\n"
+    "\n"
+    "Writes a synthetic LRIT pass to FILE and its manifest to FILE.json: every file\n"
+    "the receiver must write, with its name, folder, size and SHA-256. The pass\n"
+    "holds a Rice-compressed, segmented Earth-disk image, an uncompressed image,\n"
+    "a text file and EMWIN bulletins, on several virtual channels and APIDs, with\n"
+    "fill frames. The chain: LRIT files, packets, frames, Reed-Solomon, pseudo-noise,\n"
+    "sync markers, NRZ-M, convolutional code, BPSK over white Gaussian noise.\n"
+    "\n"
+    "options:\n"
+    "  --out FILE     the symbol file (required)\n"
+    "  --format F     soft (unsigned bytes, default), soft-i8 (signed bytes), or\n"
+    "                 cadu (the CADU stream before line code and channel, to which\n"
+    "                 --ebn0, --invert and --slip do not apply)\n"
+    "  --ebn0 DB      Eb/N0 of the channel in dB (default 6); 'inf' for none\n"
+    "  --seed N       seed of the noise and the picture (default 1)\n"
+    "  --invert       carrier locked 180 degrees out: every symbol inverted\n"
+    "  --slip N       drop one symbol after every N symbols\n"
+    "  --content C    full (default) or small (the same mix, a fraction of the size)\n"
+    "  --help         this text\n";
+
+bool WriteFile(const std::string& path, const void* data, size_t size) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int RunSimulate(const Args& args) {
+  CommandLine cl(args, {"help", "invert"}, {"out", "format", "ebn0", "seed", "slip", "content"});
+  if (cl.Has("help")) {
+    std::fputs(kHelp, stdout);
+    return kExitOk;
+  }
+  if (!cl.Positional().empty()) throw UsageError("unexpected argument '" + cl.Positional()[0] + "'");
+  auto out = cl.Value("out");
+  if (!out || out->empty()) throw UsageError("--out FILE is required");
+
+  SimulationOptions options;
+  auto format = ParseSymbolFormat(cl.Value("format", "soft"));
+  if (!format || *format == SymbolFormat::Bits)
+    throw UsageError("--format must be soft, soft-i8 or cadu");
+  options.format = *format;
+  std::string content = cl.Value("content", "full");
+  if (content == "full") options.content = sim::PassContent::Full;
+  else if (content == "small") options.content = sim::PassContent::Small;
+  else throw UsageError("--content must be full or small");
+  if (cl.Value("ebn0", "") == "inf") options.channel.ebN0dB = INFINITY;
+  else options.channel.ebN0dB = cl.Number("ebn0", 6.0);
+  if (options.channel.ebN0dB < -10 || options.channel.ebN0dB > 100)
+    throw UsageError("--ebn0 must lie between -10 and 100 dB");
+  options.channel.seed = uint64_t(cl.Integer("seed", 1, 0, 0x7FFFFFFF));
+  options.channel.inverted = cl.Has("invert");
+  options.channel.slipEvery = uint32_t(cl.Integer("slip", 0, 0, 0x7FFFFFFF));
+  if (cl.Has("slip") && options.channel.slipEvery == 0) throw UsageError("--slip needs N above 0");
+
+  SimulatedPass pass = Simulate(options);
+  std::string json = sim::ManifestJson(pass.manifest);
+  if (!WriteFile(*out, pass.stream.data(), pass.stream.size()) ||
+      !WriteFile(*out + ".json", json.data(), json.size())) {
+    std::fprintf(stderr, "lritrx simulate: cannot write %s: %s\n", out->c_str(), std::strerror(errno));
+    return kExitFailure;
+  }
+  std::fprintf(stderr, "lritrx simulate: %s: %zu frames (%zu fill), %zu files, %zu bytes (%s)\n",
+               out->c_str(), pass.manifest.frames, pass.manifest.fillFrames,
+               pass.manifest.files.size(), pass.stream.size(), FormatName(options.format));
+  return kExitOk;
+}
+
+}  // namespace lritrx

@@ -1,0 +1,28 @@
+#pragma once
+// A simulated pass in the form `receive` reads, with its manifest.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lritrx/SymbolFormat.h"
+#include "simulator/Channel.h"
+#include "simulator/Manifest.h"
+#include "simulator/Pass.h"
+
+namespace lritrx {
+
+struct SimulationOptions {
+  sim::PassContent content = sim::PassContent::Full;
+  SymbolFormat format = SymbolFormat::Soft;
+  sim::ChannelOptions channel;  // Eb/N0, seed, inversion, slips
+};
+
+struct SimulatedPass {
+  sim::Pass pass;
+  std::vector<uint8_t> stream;  // the bytes of the symbol (or CADU) file
+  sim::Manifest manifest;
+};
+
+SimulatedPass Simulate(const SimulationOptions& options);
+
+}  // namespace lritrx

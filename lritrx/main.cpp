@@ -1,0 +1,48 @@
+// lritrx: the station program. Receives LRIT passes (soft symbols to files),
+// simulates them, and shows what was received.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "lritrx/CommandLine.h"
+#include "lritrx/Commands.h"
+
+namespace {
+
+const char* kUsage =
+    "usage: lritrx COMMAND [ARGS]\n"
+    "\n"
+    "commands:\n"
+    "  receive [INPUT]      soft symbols (or decoded bits, or CADUs) to LRIT and EMWIN files\n"
+    "  simulate --out FILE  write a synthetic pass and its manifest FILE.json\n"
+    "  demo                 simulate a pass, receive it into ./demo-out, render it, report\n"
+    "  render FILE...       LRIT image files to PNG\n"
+    "  info FILE...         the header records of LRIT files\n"
+    "\n"
+    "'lritrx COMMAND --help' describes each command.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace lritrx;
+  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") ||
+      !std::strcmp(argv[1], "help")) {
+    std::fputs(kUsage, argc < 2 ? stderr : stdout);
+    return argc < 2 ? kExitUsage : kExitOk;
+  }
+  std::string command = argv[1];
+  Args args(argv + 2, argv + argc);
+  try {
+    if (command == "receive") return RunReceive(args);
+    if (command == "simulate") return RunSimulate(args);
+    if (command == "demo") return RunDemo(args);
+    if (command == "render") return RunRender(args);
+    if (command == "info") return RunInfo(args);
+    std::fprintf(stderr, "lritrx: unknown command '%s'\n\n%s", command.c_str(), kUsage);
+    return kExitUsage;
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "lritrx %s: %s\n(see 'lritrx %s --help')\n", command.c_str(), e.what(),
+                 command.c_str());
+    return kExitUsage;
+  }
+}

@@ -1,0 +1,168 @@
+// The whole chain through the real program: simulate a pass, receive it,
+// and hold every written file against the manifest.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "RunProgram.h"
+#include "TempFolder.h"
+#include "simulator/Manifest.h"
+#include "simulator/Sha256.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  size_t expected = 0, exact = 0, missing = 0, wrong = 0;
+};
+
+Outcome Compare(const fs::path& manifestPath, const fs::path& outDir) {
+  auto manifest = sim::ParseManifest(ReadText(manifestPath));
+  EXPECT_TRUE(manifest.has_value());
+  Outcome o;
+  if (!manifest) return o;
+  for (const auto& f : manifest->files) {
+    ++o.expected;
+    fs::path p = outDir / f.folder / f.name;
+    if (!fs::exists(p)) {
+      ++o.missing;
+      continue;
+    }
+    std::string bytes = ReadText(p);
+    bool same = bytes.size() == f.bytes &&
+                sim::Sha256Hex(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) == f.sha256;
+    ++(same ? o.exact : o.wrong);
+    if (!same) ADD_FAILURE() << "wrong content: " << p;
+  }
+  return o;
+}
+
+long JsonNumber(const std::string& json, const std::string& key) {
+  size_t at = json.find("\"" + key + "\": ");
+  if (at == std::string::npos) return -1;
+  return std::stol(json.substr(at + key.size() + 4));
+}
+
+struct Case {
+  const char* name;
+  std::vector<std::string> simulate, receive;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class CleanPass : public ::testing::TestWithParam<Case> {};
+
+// At 6 dB every file of the pass comes through bit-exact, whatever the
+// symbol form and carrier phase.
+TEST_P(CleanPass, EveryManifestFileBitExact) {
+  TempFolder tmp;
+  std::vector<std::string> simulate = {"simulate", "--out", "pass.sym"};
+  simulate.insert(simulate.end(), GetParam().simulate.begin(), GetParam().simulate.end());
+  ProgramRun s = RunLritrx(simulate, tmp.path());
+  ASSERT_EQ(s.status, 0) << s.err;
+
+  std::vector<std::string> receive = {"receive", "pass.sym", "--out", "out", "--quiet"};
+  receive.insert(receive.end(), GetParam().receive.begin(), GetParam().receive.end());
+  ProgramRun r = RunLritrx(receive, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  Outcome o = Compare(tmp.path() / "pass.sym.json", tmp.path() / "out");
+  EXPECT_GE(o.expected, 7u);  // images, text and EMWIN bulletins
+  EXPECT_EQ(o.exact, o.expected) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, CleanPass,
+    ::testing::Values(
+        Case{"full", {}, {}},
+        Case{"inverted", {"--content", "small", "--invert", "--seed", "3"}, {}},
+        Case{"signed", {"--content", "small", "--format", "soft-i8"}, {"--format", "soft-i8"}},
+        Case{"cadu", {"--content", "small", "--format", "cadu"}, {"--format", "cadu"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Standard input, the processor's own lines on standard output, and the
+// demo's report and pictures.
+TEST(Program, StandardInputAndProcessorLines) {
+  TempFolder tmp;
+  ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.sym", "--content", "small"}, tmp.path()).status, 0);
+  ProgramRun r = RunLritrx({"receive", "-", "--out", "out", "--show-completed", "--show-incoming",
+                            "--ber-rate", "10"}, tmp.path(), "pass.sym");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("INCOMING NEW LRIT FILE: sim_fd_disk.lrit"), std::string::npos);
+  EXPECT_NE(r.out.find("LRIT FILE COMPLETED: sim_fd_disk.lrit"), std::string::npos);
+  EXPECT_NE(r.out.find("EMWIN FILE COMPLETED: RADUS1SV.ZIS"), std::string::npos);
+  EXPECT_NE(r.out.find("Total VCDU Frames=40"), std::string::npos);
+  EXPECT_NE(r.err.find("files     7 written (4 LRIT, 3 EMWIN)"), std::string::npos) << r.err;
+  Outcome o = Compare(tmp.path() / "pass.sym.json", tmp.path() / "out");
+  EXPECT_EQ(o.exact, o.expected);
+}
+
+TEST(Program, DemoReportsAndRenders) {
+  TempFolder tmp;
+  ProgramRun r = RunLritrx({"demo", "--content", "small", "--out", "demo"}, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("files expected   7: 7 bit-exact, 0 missing, 0 wrong"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(PngSize(tmp.path() / "demo/png/sim_fd_disk.png"), std::make_pair(200, 200));
+  EXPECT_EQ(PngSize(tmp.path() / "demo/png/sim_plain_image.png"), std::make_pair(64, 48));
+}
+
+// A symbol lost upstream shifts the pairing; the receiver regains it and
+// loses only the frames around each slip.
+TEST(Slips, PairingRegainedAtEachSlip) {
+  TempFolder tmp;
+  // About 800,000 symbols: slips after 250,000, 500,000 and 750,000.
+  ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.sym", "--content", "small", "--slip", "250000"},
+                      tmp.path()).status, 0);
+  ProgramRun r = RunLritrx({"receive", "pass.sym", "--out", "out", "--quiet", "--ber-rate", "1",
+                            "--stats-json", "stats.json"}, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string stats = ReadText(tmp.path() / "stats.json");
+  EXPECT_GE(JsonNumber(stats, "pairing_resyncs"), 3);
+  EXPECT_LE(JsonNumber(stats, "pairing_resyncs"), 4);
+  // Each slip costs a frame or two, not the rest of the pass.
+  EXPECT_LE(JsonNumber(stats, "bad_frames"), 6);
+  auto manifest = sim::ParseManifest(ReadText(tmp.path() / "pass.sym.json"));
+  ASSERT_TRUE(manifest);
+  EXPECT_GE(JsonNumber(stats, "frames"), long(manifest->frames) - 8);
+  Outcome o = Compare(tmp.path() / "pass.sym.json", tmp.path() / "out");
+  EXPECT_EQ(o.wrong, 0u);
+}
+
+// A stream that starts between the two symbols of a pair: the pairing is
+// regained within the lead-in, and nothing of the pass is lost.
+TEST(Slips, StreamStartingMidPair) {
+  TempFolder tmp;
+  ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.sym", "--content", "small"}, tmp.path()).status, 0);
+  std::string symbols = ReadText(tmp.path() / "pass.sym");
+  std::ofstream(tmp.path() / "odd.sym", std::ios::binary) << symbols.substr(1);
+  ProgramRun r = RunLritrx({"receive", "odd.sym", "--out", "out", "--quiet", "--stats-json",
+                            "stats.json"}, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(JsonNumber(ReadText(tmp.path() / "stats.json"), "pairing_resyncs"), 1);
+  Outcome o = Compare(tmp.path() / "pass.sym.json", tmp.path() / "out");
+  EXPECT_EQ(o.exact, o.expected);
+}
+
+// Where the channel loses frames, files go missing but none is written
+// with wrong content. The two channels lose some files and keep others.
+TEST(LowEbN0, WrittenFilesMatchOrAreAbsent) {
+  TempFolder tmp;
+  for (const auto& [ebn0, seed] : {std::pair{"1.5", "3"}, std::pair{"1.6", "5"}}) {
+    ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.sym", "--content", "small", "--ebn0", ebn0,
+                         "--seed", seed}, tmp.path()).status, 0);
+    fs::remove_all(tmp.path() / "out");
+    ProgramRun r = RunLritrx({"receive", "pass.sym", "--out", "out", "--quiet", "--ber-rate", "1",
+                              "--stats-json", "stats.json"}, tmp.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(JsonNumber(ReadText(tmp.path() / "stats.json"), "bad_frames"), 0) << ebn0;
+    Outcome o = Compare(tmp.path() / "pass.sym.json", tmp.path() / "out");
+    EXPECT_EQ(o.wrong, 0u) << ebn0;
+    EXPECT_GT(o.missing, 0u) << ebn0;
+    EXPECT_GT(o.exact, 0u) << ebn0;
+  }
+}
+
+}  // namespace
