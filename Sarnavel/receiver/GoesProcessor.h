@@ -65,6 +65,9 @@ class CGoesProcessor {
   int ProcessLritDataBlock(uint8_t* ReadBuffer, int next_block_size, int resynch_thresh,
                            const char* BERFileName);
   int LRIT_Main(int resych_thresh, const char* BERFileName);
+  // Gives the input buffer's pages that the search has left behind for good
+  // back to the system (receiver/SearchedInputRelease.cpp).
+  void ReleaseSearchedInput();
 
   // VCDU handling, statistics and log (receiver/VcduHandling.cpp): the rest of
   // a receiver step after a code block has been cut out into rsDataFrame.
@@ -198,4 +201,8 @@ class CGoesProcessor {
   static bool (*allocationPermitted)();
   // Whether EMWIN slot s has ever held a file (its name buffer is then valid).
   bool emwinSlotNamed[EMWIN_SLOT_COUNT];
+  // Input pages behind both the search and its go-back target are returned
+  // to the system; inputReleasedUpTo marks how far that has gone.
+  bool releaseSearchedInput = true;
+  uint8_t* inputReleasedUpTo = nullptr;
 };

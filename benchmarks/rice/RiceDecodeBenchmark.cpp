@@ -9,39 +9,15 @@
 #include <map>
 #include <string>
 
-#include "LibaecPeer.h"
-#include "RiceImageSource.h"
+#include "benchmarks/rice/RicePacketSets.h"
 #include "Sarnavel/rice/FastRiceDecompression.h"
 #include "Sarnavel/rice/RiceDecompression.h"
 
 namespace {
 
-constexpr int kLinesPerImage = 64;
+using PacketSet = bench::RicePacketSet;
 
-struct PacketSet {
-  std::vector<std::vector<uint8_t>> packets;
-  int linesPerPacket = 1;
-  size_t outputBytes = 0;
-};
-
-// Content 0: recorded (falls back to synthetic), 1: synthetic.
-const PacketSet& Packets(int content, int linesPerPacket) {
-  static std::map<std::pair<int, int>, PacketSet> cache;
-  PacketSet& set = cache[{content, linesPerPacket}];
-  if (!set.packets.empty()) return set;
-  std::vector<uint32_t> image =
-      content == 0 ? RecordedImage(kLinesPerImage) : std::vector<uint32_t>{};
-  if (image.empty()) image = SyntheticImage(kLinesPerImage);
-  set.linesPerPacket = linesPerPacket;
-  const size_t perPacket = static_cast<size_t>(kBenchColumns) * linesPerPacket;
-  for (size_t at = 0; at < image.size(); at += perPacket) {
-    std::vector<uint32_t> part(image.begin() + static_cast<long>(at),
-                               image.begin() + static_cast<long>(at + perPacket));
-    set.packets.push_back(libaec_peer::Encode(part, 8, 16, kBenchColumns));
-    set.outputBytes += perPacket;
-  }
-  return set;
-}
+const PacketSet& Packets(int content, int linesPerPacket) { return bench::RicePackets(content, linesPerPacket); }
 
 void Report(benchmark::State& state, const PacketSet& set) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * set.outputBytes));
@@ -54,30 +30,15 @@ template <class Decoder, class... Build>
 void BM_Rice(benchmark::State& state, Build... build) {
   const PacketSet& set =
       Packets(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  for (auto _ : state) {
-    for (const auto& packet : set.packets) {
-      Decoder d(49, 8, 16, kBenchColumns, set.linesPerPacket, build...);
-      const bool ok = d.Decompress(packet.data(), static_cast<int>(packet.size()));
-      benchmark::DoNotOptimize(ok);
-      benchmark::DoNotOptimize(d.GetOutputBuffer()[0]);
-    }
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(bench::DecodeRicePackets<Decoder>(set, build...));
   Report(state, set);
 }
 
 void BM_Rice_Libaec(benchmark::State& state) {
   const PacketSet& set =
       Packets(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  std::vector<uint8_t> out(static_cast<size_t>(kBenchColumns) * set.linesPerPacket + 64);
-  for (auto _ : state) {
-    for (const auto& packet : set.packets) {
-      const bool ok = libaec_peer::Decode(
-          packet, 8, 16, kBenchColumns, out.data(),
-          static_cast<size_t>((kBenchColumns + 15) / 16 * 16) * set.linesPerPacket);
-      benchmark::DoNotOptimize(ok);
-      benchmark::DoNotOptimize(out[0]);
-    }
-  }
+  std::vector<uint8_t> out;
+  for (auto _ : state) benchmark::DoNotOptimize(bench::DecodeRicePacketsWithLibaec(set, out));
   Report(state, set);
 }
 
