@@ -60,6 +60,9 @@ class CGoesProcessor {
   // Processor object (receiver/GoesProcessor.cpp).
   int InitializeProcessor(bool showIncomming, bool showCompleted, int berRate);
   void UnInitializeProcessor();
+  // Frees every buffer and the decoder without a word: also the cleanup of
+  // an initialisation that failed.
+  void ReleaseBuffers();
 
   // Input buffering and frame synchronisation (receiver/FrameSync.cpp).
   int ProcessLritDataBlock(uint8_t* ReadBuffer, int next_block_size, int resynch_thresh,

@@ -74,7 +74,7 @@ void BM_DecodePath(benchmark::State& state) {
   }
   SetDecodeCounters(state, s, decoded);
 }
-BENCHMARK(BM_DecodePath)->Arg(static_cast<int>(viterbi::DecodePath::Specified))
+BENCHMARK(BM_DecodePath)->Arg(static_cast<int>(viterbi::DecodePath::Scalar))
     ->Arg(static_cast<int>(viterbi::DecodePath::Sse41))->Arg(static_cast<int>(viterbi::DecodePath::Avx2))
     ->Unit(benchmark::kMillisecond);
 

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
+#include <string>
 
 #include "benchmarks/rice/RicePacketSets.h"
 #include "Sarnavel/rice/FastRiceDecompression.h"
@@ -40,12 +42,6 @@ void BM_Rice_Libaec(benchmark::State& state) {
   Report(state, set);
 }
 
-void Shapes(benchmark::internal::Benchmark* b) {
-  b->ArgNames({"recorded0_synthetic1", "lines"});
-  for (int content : {0, 1})
-    for (int lines : {1, 8}) b->Args({content, lines});
-}
-
 void BM_Rice_Reference(benchmark::State& state) { BM_Rice<CRiceDecompression>(state); }
 void BM_Rice_FastPortable(benchmark::State& state) {
   BM_Rice<CFastRiceDecompression>(state, CFastRiceDecompression::Build::Portable);
@@ -54,11 +50,80 @@ void BM_Rice_Fast(benchmark::State& state) {
   BM_Rice<CFastRiceDecompression>(state, CFastRiceDecompression::Build::Best);
 }
 
-BENCHMARK(BM_Rice_Reference)->Apply(Shapes);
-BENCHMARK(BM_Rice_FastPortable)->Apply(Shapes);
-BENCHMARK(BM_Rice_Fast)->Apply(Shapes);
-BENCHMARK(BM_Rice_Libaec)->Apply(Shapes);
+// Each shape's runs stand next to each other, so the load of a shared
+// machine weighs alike on ours and the peer.
+void RegisterAll() {
+  const struct {
+    const char* name;
+    void (*run)(benchmark::State&);
+  } decoders[] = {{"Fast", BM_Rice_Fast},
+                  {"libaec", BM_Rice_Libaec},
+                  {"FastPortable", BM_Rice_FastPortable},
+                  {"Reference", BM_Rice_Reference}};
+  for (int content : {0, 1}) {
+    for (int lines : {1, 8}) {
+      for (const auto& d : decoders) {
+        const std::string name =
+            std::string("Rice/") + d.name + (content == 0 ? "/recorded" : "/synthetic");
+        benchmark::RegisterBenchmark(name.c_str(), d.run)
+            ->Args({content, lines})
+            ->ArgNames({"content", "lines"});
+      }
+    }
+  }
+}
+
+// Prints, after the table, one line per packet shape: our rate, libaec's on
+// the same packets, and their ratio (medians when repetitions are asked for).
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const auto rate = run.counters.find("bytes_per_second");
+      if (rate == run.counters.end()) continue;
+      // "Rice/<decoder>/<content>/..." -> decoder, and the shape behind it.
+      const std::string name = run.run_name.function_name;
+      const size_t at = name.find('/', 5);
+      const std::string decoder = name.substr(5, at - 5);
+      const std::string shape = name.substr(at + 1) + "/" + run.run_name.args;
+      if (run.run_type == Run::RT_Iteration) {
+        single_[decoder][shape] = rate->second;
+      } else if (run.aggregate_name == "median") {
+        median_[decoder][shape] = rate->second;
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void Summary() const {
+    const auto& rates_ = median_.empty() ? single_ : median_;
+    const auto peer = rates_.find("libaec");
+    if (peer == rates_.end()) return;
+    for (const char* ours : {"Fast", "FastPortable", "Reference"}) {
+      const auto mine = rates_.find(ours);
+      if (mine == rates_.end()) continue;
+      for (const auto& [shape, rate] : mine->second) {
+        const auto theirs = peer->second.find(shape);
+        if (theirs == peer->second.end() || theirs->second <= 0) continue;
+        std::printf("Rice decode %s %s: ours %.0f MB/s, libaec %.0f MB/s, ratio %.1fx\n", ours,
+                    shape.c_str(), rate / 1e6, theirs->second / 1e6, rate / theirs->second);
+      }
+    }
+  }
+
+ private:
+  std::map<std::string, std::map<std::string, double>> single_, median_;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RegisterAll();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.Summary();
+  benchmark::Shutdown();
+  return 0;
+}

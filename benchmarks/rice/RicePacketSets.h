@@ -41,8 +41,9 @@ inline const RicePacketSet& RicePackets(int content, int linesPerPacket) {
   return set;
 }
 
-// Every packet of the set through a decoder object of its own (`build`: the
-// decoder's optional last constructor arguments); false when one failed.
+// Every packet of the set through a decoder object of its own; false when
+// one failed. `build` goes to the decoder's constructor after the image
+// parameters (the fast decoder's choice of code path).
 template <class Decoder, class... Build>
 bool DecodeRicePackets(const RicePacketSet& set, Build... build) {
   bool ok = true;
