@@ -381,16 +381,16 @@ int DecodeForm(const FastRiceJob& job) {
         }
       } else if (id < noCompression) {  // fundamental sequence (k = 0) or split samples
         const int k = static_cast<int>(id) - 1;
-        const int n = J - first;
-        in.Fundamentals<false>(values + first, n);
-        if (k > 0 && out.Left() >= n) {
+        const int coded = J - first;
+        in.Fundamentals<false>(values + first, coded);
+        if (k > 0 && out.Left() >= coded) {
           // Low parts straight into the output: the block lies within the line.
           const uint32_t* high = values + first;
-          in.ForFields(n, k, [&](int i, uint32_t low) { out.Value((high[i] << k) | low); });
+          in.ForFields(coded, k, [&](int i, uint32_t low) { out.Value((high[i] << k) | low); });
           ++b;
           continue;
         }
-        if (k > 0) in.AppendFields(values + first, n, k);
+        if (k > 0) in.AppendFields(values + first, coded, k);
       } else {
         in.Fields(values + first, J - first, n);
       }
