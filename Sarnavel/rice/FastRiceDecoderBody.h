@@ -141,9 +141,13 @@ class Bits {
     while (i < n) {
       if (count_ < 56) Refill();
       const int m = Min(n - i, perFill);
-      const uint64_t w = reg_;
+      uint64_t w = reg_;
+      const int drop = 64 - k;
 #pragma GCC unroll 4
-      for (int j = 0; j < m; ++j) f(i + j, static_cast<uint32_t>((w << (j * k)) >> (64 - k)));
+      for (int j = 0; j < m; ++j) {
+        f(i + j, static_cast<uint32_t>(w >> drop));
+        w <<= k;
+      }
       reg_ <<= m * k;
       count_ -= m * k;
       i += m;
