@@ -1,6 +1,8 @@
 // The file layer on fuzzed slot-buffer contents whose packet CRCs are made
 // valid, so that the header walk, the annotation naming, the Rice expansion
-// and the EMWIN append are reached.
+// and the EMWIN append are reached. A file written that is not an image is
+// exactly its packets' user data: the first packet's after the transport
+// header, then every further packet's.
 //
 // Input:
 //   byte 0      options: bit 0 showIncomming, bit 1 showCompleted, bit 2 the
@@ -13,6 +15,7 @@
 //   input ends: the packet then claims more than was gathered).
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "fuzz/common/FuzzProcessor.h"
 #include "simulator/Packetiser.h"
@@ -32,6 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t* begin = p.LRITFile[slot];
   uint8_t* w = begin;
   uint16_t sequenceCount = 0;
+  std::vector<uint8_t> assembled;  // what the file's bytes must be, unless it is an image
+  int starts = 0;                   // packets that start a file
+  bool firstStarts = false;
   for (size_t pos = 4; pos + 3 <= size;) {
     uint8_t control = data[pos];
     size_t userLength = std::min<size_t>(data[pos + 1] << 8 | data[pos + 2], 65534);
@@ -45,6 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     w[4] = static_cast<uint8_t>((dataField - 1) >> 8);
     w[5] = static_cast<uint8_t>(dataField - 1);
     std::memcpy(w + 6, data + pos, taken);
+    bool start = (control >> 6) == 1 || (control >> 6) == 3;
+    if (start && w == begin) firstStarts = true;
+    starts += start;
+    if (!(start && taken < 10)) assembled.insert(assembled.end(), data + pos + (start ? 10 : 0), data + pos + taken);
     w += 6 + taken;
     pos += taken;
     if (taken == userLength) {
@@ -60,5 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   p.currentApid = apid;
   p.slotApid[slot] = apid;
   p.ProcessLRITfile(static_cast<int>(w - begin));
+  // Without a header walk nothing is expanded; with one, the file type it
+  // read decides whether further packets were.
+  bool plain = starts == 0 || (firstStarts && starts == 1 && p.fileTypeCode != 0);
+  for (const fuzz::WrittenFile& f : fuzz::Written())
+    if (!f.emwin && plain && f.bytes != assembled)
+      fuzz::Fail("written file differs from its packets' user data: " + f.name);
   return 0;
 }

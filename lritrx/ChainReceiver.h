@@ -71,6 +71,7 @@ class ChainReceiver {
   int blockFill_ = 0;
   bool decoderPrimed_ = false;  // the decoder has had its first block
   int skipSymbols_ = 0;
+  double typicalShare_ = -1;  // disagreement of windows while frames are found
 
   std::vector<uint8_t> recent_;  // the last symbols given to the decoder
   std::vector<uint8_t> batch_;

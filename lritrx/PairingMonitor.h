@@ -23,7 +23,12 @@ namespace lritrx {
 class PairingMonitor {
  public:
   static constexpr int kWindowBlocks = 16;
+  // A window is suspicious above this share, and above the channel's usual
+  // share by more than kMargin. A shifted pairing reads about 0.07 higher
+  // than the right one even at 2 dB (0.10 against 0.17), where a window's
+  // share varies by less than 0.01.
   static constexpr double kSuspicious = 0.06;
+  static constexpr double kMargin = 0.03;
 
   // `symbols`: the 128 soft symbols of one block; `decoded`: the 8 bytes the
   // decoder gave for them. Returns the share of disagreeing symbols when a

@@ -64,6 +64,7 @@ int CGoesProcessor::ProcessLritDataBlock(uint8_t* ReadBuffer, int next_block_siz
     runSteps();
     if (remaining == 0) break;
   }
+  ReleaseSearchedInput();
   return lostSync == 0 ? 1 : 0;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "lritrx/ChainReceiver.h"
 #include "lritrx/OutputFolders.h"
@@ -25,13 +26,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const lritrx::SimulatedPass& Pass() {
-  static const lritrx::SimulatedPass pass = [] {
+// The default pass at the given Eb/N0; below about 4 dB every window of
+// symbols also gets the pairing probe.
+const lritrx::SimulatedPass& Pass(int ebN0 = 6) {
+  static std::map<int, lritrx::SimulatedPass> passes;
+  auto it = passes.find(ebN0);
+  if (it == passes.end()) {
     lritrx::SimulationOptions options;
-    options.channel.ebN0dB = 6.0;
-    return lritrx::Simulate(options);
-  }();
-  return pass;
+    options.channel.ebN0dB = ebN0;
+    it = passes.emplace(ebN0, lritrx::Simulate(options)).first;
+  }
+  return it->second;
 }
 
 fs::path Scratch() {
@@ -44,7 +49,8 @@ fs::path Scratch() {
 }
 
 void BM_ReceiveChain(benchmark::State& state) {
-  const auto& stream = Pass().stream;
+  const auto& pass = Pass(int(state.range(0)));
+  const auto& stream = pass.stream;
   Sarnavel::Settings settings;
   std::string error;
   if (!lritrx::PrepareOutput((Scratch() / "in-process").string(), settings, error)) {
@@ -63,7 +69,8 @@ void BM_ReceiveChain(benchmark::State& state) {
     chain.Finish();
   }
   std::fclose(quiet);
-  if (files != Pass().pass.files.size() * size_t(state.iterations()))
+  // At 6 dB every file comes through; lower, the chain must still run.
+  if (state.range(0) >= 6 && files != pass.pass.files.size() * size_t(state.iterations()))
     state.SkipWithError("files went missing");
   double symbols = double(stream.size()) * double(state.iterations());
   state.SetItemsProcessed(int64_t(symbols));
@@ -74,7 +81,13 @@ void BM_ReceiveChain(benchmark::State& state) {
   state.counters["xHRIT"] =
       benchmark::Counter(symbols / lritrx::kHritSymbolRate, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ReceiveChain)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ReceiveChain)
+    ->ArgName("ebn0")
+    ->Arg(6)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 // The program itself on a symbol file: wall time and peak resident memory.
 void ProgramRun() {

@@ -10,39 +10,13 @@
 #include <map>
 #include <string>
 
-#include "LibaecPeer.h"
-#include "RiceImageSource.h"
 #include "Sarnavel/rice/FastRiceDecompression.h"
 #include "Sarnavel/rice/RiceDecompression.h"
+#include "benchmarks/rice/RicePacketSets.h"
 
 namespace {
 
-constexpr int kLinesPerImage = 64;
-
-struct PacketSet {
-  std::vector<std::vector<uint8_t>> packets;
-  int linesPerPacket = 1;
-  size_t outputBytes = 0;
-};
-
-// Content 0: recorded (falls back to synthetic), 1: synthetic.
-const PacketSet& Packets(int content, int linesPerPacket) {
-  static std::map<std::pair<int, int>, PacketSet> cache;
-  PacketSet& set = cache[{content, linesPerPacket}];
-  if (!set.packets.empty()) return set;
-  std::vector<uint32_t> image =
-      content == 0 ? RecordedImage(kLinesPerImage) : std::vector<uint32_t>{};
-  if (image.empty()) image = SyntheticImage(kLinesPerImage);
-  set.linesPerPacket = linesPerPacket;
-  const size_t perPacket = static_cast<size_t>(kBenchColumns) * linesPerPacket;
-  for (size_t at = 0; at < image.size(); at += perPacket) {
-    std::vector<uint32_t> part(image.begin() + static_cast<long>(at),
-                               image.begin() + static_cast<long>(at + perPacket));
-    set.packets.push_back(libaec_peer::Encode(part, 8, 16, kBenchColumns));
-    set.outputBytes += perPacket;
-  }
-  return set;
-}
+using PacketSet = bench::RicePacketSet;
 
 void Report(benchmark::State& state, const PacketSet& set) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * set.outputBytes));
@@ -51,29 +25,17 @@ void Report(benchmark::State& state, const PacketSet& set) {
   state.counters["ratio_in_out"] = static_cast<double>(in) / static_cast<double>(set.outputBytes);
 }
 
-// One pass of a decoder over the packets, one decoder object per packet.
 template <class Decoder, class... Build>
 void DecodeAll(const PacketSet& set, Build... build) {
-  for (const auto& packet : set.packets) {
-    Decoder d(49, 8, 16, kBenchColumns, set.linesPerPacket, build...);
-    const bool ok = d.Decompress(packet.data(), static_cast<int>(packet.size()));
-    benchmark::DoNotOptimize(ok);
-    benchmark::DoNotOptimize(d.GetOutputBuffer()[0]);
-  }
+  benchmark::DoNotOptimize(bench::DecodeRicePackets<Decoder>(set, build...));
 }
 
 void LibaecAll(const PacketSet& set, std::vector<uint8_t>& out) {
-  const size_t padded = static_cast<size_t>((kBenchColumns + 15) / 16 * 16) * set.linesPerPacket;
-  out.resize(padded);
-  for (const auto& packet : set.packets) {
-    const bool ok = libaec_peer::Decode(packet, 8, 16, kBenchColumns, out.data(), padded);
-    benchmark::DoNotOptimize(ok);
-    benchmark::DoNotOptimize(out[0]);
-  }
+  benchmark::DoNotOptimize(bench::DecodeRicePacketsWithLibaec(set, out));
 }
 
 const PacketSet& SetFor(const benchmark::State& state) {
-  return Packets(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  return bench::RicePackets(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
 }
 
 template <class Decoder, class... Build>

@@ -17,6 +17,7 @@ const char* const kLogPath = "testBER.log";
 
 fs::path lritCanonical;
 fs::path emwinCanonical;
+std::vector<WrittenFile> written;
 
 // A file may only ever appear directly inside one of the two folders.
 void CheckWrittenFile(const std::string& path) {
@@ -27,6 +28,16 @@ void CheckWrittenFile(const std::string& path) {
   if (parent != lritCanonical && parent != emwinCanonical)
     Fail("file written outside the output folders: " + path);
   if (!fs::is_regular_file(real, ec)) Fail("written path is not a regular file: " + path);
+  WrittenFile file{parent == emwinCanonical, real.filename().string(), {}};
+  if (std::FILE* f = std::fopen(real.c_str(), "rb")) {
+    uint8_t chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+      file.bytes.insert(file.bytes.end(), chunk, chunk + n);
+    std::fclose(f);
+  }
+  if (file.emwin && (file.bytes.empty() || file.bytes.size() % 1024 != 0 || file.bytes.size() > 200 * 1024))
+    Fail("EMWIN file of " + std::to_string(file.bytes.size()) + " bytes: " + path);
+  written.push_back(std::move(file));
   // Long runs write millions of files; keep the folders empty.
   fs::remove(real, ec);
 }
@@ -81,9 +92,12 @@ void Fail(const std::string& what) {
 
 const char* LogPath() { return kLogPath; }
 
+const std::vector<WrittenFile>& Written() { return written; }
+
 CGoesProcessor& FreshProcessor(const ProcessorOptions& options) {
   Instance& instance = TheInstance(options);
   CGoesProcessor& p = *instance.processor;
+  written.clear();
   std::memcpy(StateBegin(p), instance.initialState.data(), instance.initialState.size());
   for (int s = 0; s < EMWIN_SLOT_COUNT; ++s) {
     std::memset(p.EmwinFileName[s], 0, EMWIN_NAME_SIZE);

@@ -3,7 +3,9 @@
 // address space, so it is initialised once; before every input its record is
 // put back to the state it had right after initialisation, so that each input
 // runs alone and a finding replays from its input file.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Sarnavel/receiver/GoesProcessor.h"
 
@@ -16,8 +18,18 @@ struct ProcessorOptions {
 
 // The processor, reset to its freshly initialised state. The output folders
 // "LRIT/" and "EMWIN/" (and the log) live in the working directory; every
-// file written is checked to lie directly inside its folder, then removed.
+// file written is checked to lie directly inside its folder, read into
+// Written() and removed. EMWIN files must be whole parts of 1024 bytes.
 CGoesProcessor& FreshProcessor(const ProcessorOptions& options = {});
+
+// A file the processor wrote during the current input.
+struct WrittenFile {
+  bool emwin;  // in the EMWIN folder, else in the LRIT folder
+  std::string name;
+  std::vector<uint8_t> bytes;
+};
+// The files written since the last FreshProcessor().
+const std::vector<WrittenFile>& Written();
 
 // What ProcessBuffer passes as the log path.
 const char* LogPath();

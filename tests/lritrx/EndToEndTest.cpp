@@ -112,23 +112,27 @@ TEST(Program, DemoReportsAndRenders) {
 // A symbol lost upstream shifts the pairing; the receiver regains it and
 // loses only the frames around each slip.
 TEST(Slips, PairingRegainedAtEachSlip) {
-  TempFolder tmp;
-  // About 800,000 symbols: slips after 250,000, 500,000 and 750,000.
-  ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.sym", "--content", "small", "--slip", "250000"},
-                      tmp.path()).status, 0);
-  ProgramRun r = RunLritrx({"receive", "pass.sym", "--out", "out", "--quiet", "--ber-rate", "1",
-                            "--stats-json", "stats.json"}, tmp.path());
-  ASSERT_EQ(r.status, 0) << r.err;
-  std::string stats = ReadText(tmp.path() / "stats.json");
-  EXPECT_GE(JsonNumber(stats, "pairing_resyncs"), 3);
-  EXPECT_LE(JsonNumber(stats, "pairing_resyncs"), 4);
-  // Each slip costs a frame or two, not the rest of the pass.
-  EXPECT_LE(JsonNumber(stats, "bad_frames"), 6);
-  auto manifest = sim::ParseManifest(ReadText(tmp.path() / "pass.sym.json"));
-  ASSERT_TRUE(manifest);
-  EXPECT_GE(JsonNumber(stats, "frames"), long(manifest->frames) - 8);
-  Outcome o = Compare(tmp.path() / "pass.sym.json", tmp.path() / "out");
-  EXPECT_EQ(o.wrong, 0u);
+  // At 2 dB the shifted pairing reads only a little worse than the right
+  // one; the check must still see every slip.
+  for (const char* ebn0 : {"6", "2"}) {
+    TempFolder tmp;
+    // About 800,000 symbols: slips after 250,000, 500,000 and 750,000.
+    ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.sym", "--content", "small", "--slip", "250000",
+                         "--ebn0", ebn0}, tmp.path()).status, 0);
+    ProgramRun r = RunLritrx({"receive", "pass.sym", "--out", "out", "--quiet", "--ber-rate", "1",
+                              "--stats-json", "stats.json"}, tmp.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string stats = ReadText(tmp.path() / "stats.json");
+    EXPECT_EQ(JsonNumber(stats, "pairing_resyncs"), 3) << ebn0;
+    // Each slip costs a frame or two, not the rest of the pass.
+    EXPECT_LE(JsonNumber(stats, "bad_frames"), 6) << ebn0;
+    auto manifest = sim::ParseManifest(ReadText(tmp.path() / "pass.sym.json"));
+    ASSERT_TRUE(manifest);
+    EXPECT_GE(JsonNumber(stats, "frames"), long(manifest->frames) - 8) << ebn0;
+    Outcome o = Compare(tmp.path() / "pass.sym.json", tmp.path() / "out");
+    EXPECT_EQ(o.wrong, 0u) << ebn0;
+    EXPECT_GT(o.exact, 0u) << ebn0;
+  }
 }
 
 // A stream that starts between the two symbols of a pair: the pairing is
