@@ -32,7 +32,9 @@ class FastRiceBits {
     if (reg_ != 0) {
       const int lz = __builtin_clzll(reg_);
       if (lz < count_) {
-        reg_ <<= lz + 1;
+        // Two shifts: a codeword ending in the last bit of a full register
+        // takes all 64 bits, and one shift by 64 is undefined.
+        reg_ = reg_ << lz << 1;
         count_ -= lz + 1;
         return static_cast<uint64_t>(lz);
       }
@@ -70,7 +72,7 @@ class FastRiceBits {
       if (count_ < 32) Refill();
       const int lz = reg_ ? __builtin_clzll(reg_) : 64;
       if (lz < count_) {
-        reg_ <<= lz + 1;
+        reg_ = reg_ << lz << 1;
         count_ -= lz + 1;
         return zeros + static_cast<uint64_t>(lz);
       }
