@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Ombrith/Partab.h"
-#include "Ombrith/TwoWalkTraceback.h"
+#include "Ombrith/OverlappedTraceback.h"
 
 namespace {
 
@@ -25,11 +25,13 @@ constexpr int32_t kLowerLimit = -2147473648;  // -2^31 + 10000
 constexpr int32_t kShift = 2147483647;
 
 // The 16-bit kernels take a block only when every metric lies within this of
-// state 0's (below it, or less than this above it). Each step moves a metric by at most 256 beyond the old range,
-// so 64 steps stay within +-(4096 + 16384) of state 0's starting metric.
+// state 0's (up to this below it, less than this above it). Each step moves a
+// metric by at most 256 beyond the old range, so 64 steps stay within
+// +-(4096 + 16384) of state 0's starting metric: well inside 16 bits.
 constexpr int32_t kFastReach = 4096;
-// State 0's metric stays within the same reach for the whole block; this
-// keeps it clear of both renormalisation limits, so none falls in the block.
+// State 0's metric stays within that range for the whole block; this margin
+// (with 4096 to spare) keeps it clear of both renormalisation limits, so no
+// renormalisation falls inside a vectorised block.
 constexpr int64_t kFastLimitMargin = kFastReach + 64 * 256 + 4096;
 
 }  // namespace
@@ -133,7 +135,7 @@ void viterbi::Step(const int32_t* __restrict oldMetric, int32_t* __restrict newM
 bool viterbi::UsePath(DecodePath path) {
   ombrith_simd::AcsBlockKernel kernel = nullptr;
   switch (path) {
-    case DecodePath::Specified: fastKernel = nullptr; return true;
+    case DecodePath::Scalar: fastKernel = nullptr; return true;
     case DecodePath::Sse41: kernel = ombrith_simd::Sse41Kernel(); break;
     case DecodePath::Avx2: kernel = ombrith_simd::Avx2Kernel(); break;
   }
@@ -156,7 +158,7 @@ void viterbi::decode(const uint8_t* inSymbols, uint8_t* outData) {
   if (fastKernel != nullptr && FastBlockFits())
     DecodeFast(inSymbols, outData);
   else
-    DecodeSpecified(inSymbols, outData);
+    DecodeScalar(inSymbols, outData);
 }
 
 bool viterbi::FastBlockFits() const {
@@ -183,11 +185,11 @@ void viterbi::DecodeFast(const uint8_t* inSymbols, uint8_t* outData) {
       branchMetric[2 * a + b] = metricTable[a][symbolPair[0]] + metricTable[b][symbolPair[1]];
   decisionWord = paths[pi + 63][1];
   pi = (pi + 64) % 128;
-  if (firstBlock == 0) TwoWalkTraceback(paths, pi, outData);
+  if (firstBlock == 0) OverlappedTraceback(paths, pi, outData);
   firstBlock = 0;
 }
 
-void viterbi::DecodeSpecified(const uint8_t* inSymbols, uint8_t* outData) {
+void viterbi::DecodeScalar(const uint8_t* inSymbols, uint8_t* outData) {
   unsigned k = 0;
   for (;;) {
     Renormalise();

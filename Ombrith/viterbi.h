@@ -32,7 +32,7 @@ class viterbi {
   // same state; the vector paths need the CPU's support. The default is the
   // fastest this CPU has; UsePath refuses (false, nothing changed) a path
   // that it lacks.
-  enum class DecodePath { Specified, Sse41, Avx2 };
+  enum class DecodePath { Scalar, Sse41, Avx2 };
   bool UsePath(DecodePath path);
   // Whether the next block will run on a vector path: one is chosen and the
   // metrics allow it (the first block after construction never does).
@@ -47,7 +47,7 @@ class viterbi {
  private:
   // The block as the scalar steps below run it: the reference for every
   // faster path and the fallback where none applies.
-  void DecodeSpecified(const uint8_t* inSymbols, uint8_t* outData);
+  void DecodeScalar(const uint8_t* inSymbols, uint8_t* outData);
   // The same block through a vector kernel on 16-bit metrics.
   void DecodeFast(const uint8_t* inSymbols, uint8_t* outData);
   // Whether the 16-bit kernel makes exactly the decisions of the 32-bit

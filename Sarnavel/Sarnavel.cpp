@@ -13,8 +13,9 @@ Sarnavel::Sarnavel(bool showIncomming, bool showCompleted, int berRate, const Se
     : lrit_processor(new CGoesProcessor(settings)) {
   if (!lrit_processor->InitializeProcessor(showIncomming, showCompleted, berRate)) {
     // The step's message is printed; processing with missing buffers is not
-    // sound, so the object is not made.
-    lrit_processor->UnInitializeProcessor();
+    // sound, so the object is not made, and what was never made is not
+    // announced as torn down.
+    lrit_processor->ReleaseBuffers();
     delete lrit_processor;
     throw std::bad_alloc();
   }

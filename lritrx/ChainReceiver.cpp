@@ -1,5 +1,6 @@
 #include "lritrx/ChainReceiver.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Ombrith/Ombrith.h"
@@ -72,15 +73,28 @@ void ChainReceiver::DecodeBlock() {
   if (decoderPrimed_) {
     Decoded(out, 8);
     double share = pairing_.Add(*viterbi_, previousBlock_, out);
-    if (share > PairingMonitor::kSuspicious && RecentFitsShifted()) {
+    // A window is suspicious when it disagrees clearly more than the
+    // channel usually does; only then is it decoded again to settle it.
+    bool suspicious =
+        share > std::max(PairingMonitor::kSuspicious, typicalShare_ + PairingMonitor::kMargin);
+    if (suspicious && RecentFitsShifted()) {
       // Shift the stream by one symbol and start over with a decoder that
       // has not seen the misaligned symbols.
       ++counts_.pairingResyncs;
       viterbi_ = std::make_unique<Ombrith::Ombrith>();
       pairing_.Reset();
+      recent_.clear();
       decoderPrimed_ = false;
       skipSymbols_ = 1;
       return;
+    }
+    if (share >= 0 && processor_->GetBadFrameCount() == 0) {
+      // Frames are being found, so the pairing holds: this is the channel.
+      // A suspicious window that the probe could not settle (one that holds
+      // a slip reads half one way, half the other) is left out, so that the
+      // next, wholly shifted window still stands out.
+      if (typicalShare_ < 0) typicalShare_ = share;
+      else if (!suspicious) typicalShare_ = 0.9 * typicalShare_ + 0.1 * share;
     }
   }
   decoderPrimed_ = true;
@@ -103,6 +117,13 @@ void ChainReceiver::Flush() {
   counts_.decodedBytes += batch_.size();
   processor_->ProcessBuffer(batch_.data(), static_cast<int>(batch_.size()));
   batch_.clear();
+}
+
+ChainCounts ChainReceiver::counts() const {
+  ChainCounts c = counts_;
+  c.symbolsChecked = uint64_t(pairing_.totalCompared());
+  c.symbolsCorrected = uint64_t(pairing_.totalDiffering());
+  return c;
 }
 
 void ChainReceiver::Finish() {

@@ -34,6 +34,9 @@ struct ChainCounts {
   uint64_t symbols = 0;
   uint64_t decodedBytes = 0;  // bytes handed to the frame processor
   uint64_t pairingResyncs = 0;
+  // Symbols held against the decoded path, and those it corrected.
+  uint64_t symbolsChecked = 0;
+  uint64_t symbolsCorrected = 0;
 };
 
 class ChainReceiver {
@@ -48,7 +51,7 @@ class ChainReceiver {
   // Pushes out what the decoder and the batch still hold.
   void Finish();
 
-  const ChainCounts& counts() const { return counts_; }
+  ChainCounts counts() const;
 
  private:
   void Symbol(uint8_t soft);
@@ -68,6 +71,7 @@ class ChainReceiver {
   int blockFill_ = 0;
   bool decoderPrimed_ = false;  // the decoder has had its first block
   int skipSymbols_ = 0;
+  double typicalShare_ = -1;  // disagreement of windows while frames are found
 
   std::vector<uint8_t> recent_;  // the last symbols given to the decoder
   std::vector<uint8_t> batch_;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 #include "lritrx/ChainReceiver.h"
 #include "lritrx/CommandLine.h"
@@ -97,10 +98,15 @@ int RunDemo(const Args& args) {
   }
   if (consoleLog) std::fclose(consoleLog);
 
+  // Only files written by this run count: an earlier run's may still lie
+  // in the folders.
+  std::set<std::string> writtenNow;
+  for (const std::string& path : written) writtenNow.insert(fs::path(path).lexically_normal().string());
   size_t exact = 0, missing = 0, wrong = 0;
   std::vector<std::string> problems;
   for (const sim::ExpectedFile& f : pass.pass.files) {
-    auto got = ReadFileBytes((root / f.folder / f.name).string());
+    fs::path path = (root / f.folder / f.name).lexically_normal();
+    auto got = writtenNow.count(path.string()) ? ReadFileBytes(path.string()) : std::nullopt;
     if (!got) {
       ++missing;
       problems.push_back("missing: " + f.folder + "/" + f.name);
@@ -124,7 +130,11 @@ int RunDemo(const Args& args) {
   std::printf("  frames sent      %zu (%zu fill)\n", pass.manifest.frames, pass.manifest.fillFrames);
   std::printf("  frames received  %ld good, %ld with Reed-Solomon errors\n",
               link.totalFrames - link.badFrames, link.badFrames);
-  std::printf("  corrected        %ld bits by Reed-Solomon\n", link.correctedBits);
+  std::printf("  corrected        %llu channel symbols by the Viterbi decoder (%.2f %%), "
+              "%ld bits by Reed-Solomon\n",
+              static_cast<unsigned long long>(counts.symbolsCorrected),
+              counts.symbolsChecked ? 100.0 * double(counts.symbolsCorrected) / double(counts.symbolsChecked) : 0.0,
+              link.correctedBits);
   std::printf("  files expected   %zu: %zu bit-exact, %zu missing, %zu wrong\n",
               pass.pass.files.size(), exact, missing, wrong);
   for (const std::string& p : problems) std::printf("    %s\n", p.c_str());

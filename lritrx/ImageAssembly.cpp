@@ -37,6 +37,11 @@ std::string BaseName(const std::string& path, bool dropSegmentDigits) {
 
 using GroupKey = std::tuple<int, int, int, int, int, int>;
 
+// Sizes come from received headers: a picture larger than any real image
+// (a full disk is 5424 x 5424) is refused rather than allocated.
+constexpr size_t kMaxPixels = size_t(1) << 26;
+bool TooLarge(size_t width, size_t height) { return width * height > kMaxPixels; }
+
 }  // namespace
 
 Assembly AssemblePictures(const std::vector<ImageSource>& sources) {
@@ -52,6 +57,8 @@ Assembly AssemblePictures(const std::vector<ImageSource>& sources) {
     } else if (f.image->bitsPerPixel != 8 && f.image->bitsPerPixel != 1) {
       result.skipped.push_back(s.path + ": " + std::to_string(f.image->bitsPerPixel) +
                                " bits per pixel not supported");
+    } else if (TooLarge(f.image->columns, f.image->lines)) {
+      result.skipped.push_back(s.path + ": picture too large");
     } else if (f.segment) {
       int product = f.product ? f.product->product : -1;
       int sub = f.product ? f.product->subProduct : -1;
@@ -78,6 +85,10 @@ Assembly AssemblePictures(const std::vector<ImageSource>& sources) {
     for (const ImageSource* s : members) {
       width = std::max(width, s->file.segment->startColumn + int(s->file.image->columns));
       height = std::max(height, s->file.segment->startLine + int(s->file.image->lines));
+    }
+    if (TooLarge(size_t(width), size_t(height))) {
+      for (const ImageSource* s : members) result.skipped.push_back(s->path + ": picture too large");
+      continue;
     }
     Picture p{BaseName(members[0]->path, true) + ".png", width, height,
               std::vector<uint8_t>(size_t(width) * size_t(height), 0), members.size()};

@@ -31,7 +31,12 @@ void PairingMonitor::Reset() {
 double PairingMonitor::Add(Ombrith::Ombrith& codec, const uint8_t* symbols,
                            const uint8_t* decoded) {
   if (haveState_) {
-    differing_ += Disagreeing(codec, symbols, decoded, lastByte_, compared_);
+    long compared = 0;
+    long differing = Disagreeing(codec, symbols, decoded, lastByte_, compared);
+    compared_ += compared;
+    differing_ += differing;
+    totalCompared_ += compared;
+    totalDiffering_ += differing;
     ++blocks_;
   }
   haveState_ = true;

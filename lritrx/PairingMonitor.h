@@ -23,7 +23,12 @@ namespace lritrx {
 class PairingMonitor {
  public:
   static constexpr int kWindowBlocks = 16;
+  // A window is suspicious above this share, and above the channel's usual
+  // share by more than kMargin. A shifted pairing reads about 0.07 higher
+  // than the right one even at 2 dB (0.10 against 0.17), where a window's
+  // share varies by less than 0.01.
   static constexpr double kSuspicious = 0.06;
+  static constexpr double kMargin = 0.03;
 
   // `symbols`: the 128 soft symbols of one block; `decoded`: the 8 bytes the
   // decoder gave for them. Returns the share of disagreeing symbols when a
@@ -32,6 +37,11 @@ class PairingMonitor {
   // After a fresh decoder: forget the history (the first block has no known
   // start state).
   void Reset();
+
+  // Symbols compared, and those the decoder's path disagrees with (the
+  // channel errors it corrected, while the pairing holds), since the start.
+  long totalCompared() const { return totalCompared_; }
+  long totalDiffering() const { return totalDiffering_; }
 
   // Disagreement of `count` symbols decoded by a fresh decoder.
   static double Disagreement(const uint8_t* symbols, size_t count);
@@ -44,6 +54,7 @@ class PairingMonitor {
   uint8_t lastByte_ = 0;
   int blocks_ = 0;
   long compared_ = 0, differing_ = 0;
+  long totalCompared_ = 0, totalDiffering_ = 0;
 };
 
 }  // namespace lritrx

@@ -55,6 +55,13 @@ std::string SummaryText(const ReceiveSummary& s) {
                 static_cast<unsigned long long>(s.chain.decodedBytes),
                 static_cast<unsigned long long>(s.chain.pairingResyncs));
   out << line;
+  if (s.chain.symbolsChecked) {
+    std::snprintf(line, sizeof line, "  viterbi   %llu of %llu symbols corrected (%.3f %%)\n",
+                  static_cast<unsigned long long>(s.chain.symbolsCorrected),
+                  static_cast<unsigned long long>(s.chain.symbolsChecked),
+                  100.0 * double(s.chain.symbolsCorrected) / double(s.chain.symbolsChecked));
+    out << line;
+  }
   std::snprintf(line, sizeof line,
                 "  frames    %ld at the last statistics line, %ld with Reed-Solomon errors, "
                 "%ld bits corrected, %ld missed\n",
@@ -77,6 +84,8 @@ std::string SummaryJson(const ReceiveSummary& s) {
   out << "  \"symbols_per_second\": " << (s.chain.symbols ? InputRate(s) : 0) << ",\n";
   out << "  \"decoded_bytes\": " << s.chain.decodedBytes << ",\n";
   out << "  \"pairing_resyncs\": " << s.chain.pairingResyncs << ",\n";
+  out << "  \"symbols_checked\": " << s.chain.symbolsChecked << ",\n";
+  out << "  \"symbols_corrected\": " << s.chain.symbolsCorrected << ",\n";
   out << "  \"frames\": " << s.link.totalFrames << ",\n";
   out << "  \"bad_frames\": " << s.link.badFrames << ",\n";
   out << "  \"corrected_bits\": " << s.link.correctedBits << ",\n";

@@ -7,10 +7,13 @@
 #include "Ombrith/Ombrith.h"
 #include "simulator/CaduBuilder.h"
 #include "simulator/EarthDisk.h"
+#include "simulator/EmwinBuilder.h"
+#include "simulator/EmwinCarrier.h"
 #include "simulator/LritFileBuilder.h"
 #include "simulator/Multiplexer.h"
 #include "simulator/NrzmEncoder.h"
 #include "simulator/Packetiser.h"
+#include "simulator/RiceEncoder.h"
 
 namespace sim {
 namespace {
@@ -22,7 +25,11 @@ constexpr uint8_t kTextFile = 2;
 
 // Virtual channels and APIDs of the pass.
 constexpr int kImageVc = 0, kPlainVc = 1, kEmwinVc = 2;
-constexpr uint16_t kDiskApid = 100, kPlainApid = 200, kTextApid = 201;
+constexpr uint16_t kDiskApid = 100, kPlainApid = 200, kTextApid = 201, kEmwinApid = 300;
+
+// LRIT's Rice settings: predictor, 16 samples a block, one line a packet.
+constexpr uint16_t kRiceFlags = 49;
+constexpr uint8_t kRiceBlock = 16;
 
 // The name the receiver gives a file whose annotation is `annotation`
 // (ending in ".lrit"): product 16 gets the segment number + 1 in two digits.
@@ -79,27 +86,43 @@ class Schedule {
   std::vector<int> channels_;
 };
 
+// The disk in segments, each line Rice-compressed into a packet of its own
+// behind a first packet that holds the header records. The receiver writes
+// the headers as sent and the lines expanded.
 void AddDiskSegments(Pass& pass, Schedule& schedule, const Sizes& sizes, uint32_t seed) {
   const int side = sizes.diskSide, segments = sizes.diskSegments;
   const int segLines = side / segments;
   std::vector<uint8_t> disk = EarthDiskImage(side, side, seed);
   Packetiser packetiser(kDiskApid);
   const std::string annotation = "sim_fd_disk.lrit";
+  RiceImageParameters rice;
+  rice.options = kRiceFlags;
+  rice.bitsPerSample = 8;
+  rice.pixelsPerBlock = kRiceBlock;
+  rice.pixelsPerScanline = side;
   for (int s = 0; s < segments; ++s) {
     LritFileBuilder file;
     file.Primary(kImageFile)
-        .ImageStructure(8, uint16_t(side), uint16_t(segLines), 0)
+        .ImageStructure(8, uint16_t(side), uint16_t(segLines), 1)
         .Navigation("GEOS(-075.0)", 0x00140000, 0xFFEC0000, uint32_t(side / 2), uint32_t(side / 2))
         .Annotation(annotation)
         .TimeStamp(uint16_t(21000 + s), 43200000u)
         .Segment(uint16_t(s), 1, uint16_t(segments), 0, uint16_t(s * segLines), uint16_t(side),
                  uint16_t(side))
-        .Product(kFullDiskProduct, 0);
-    auto first = disk.begin() + ptrdiff_t(size_t(s) * segLines * side);
-    file.Data(std::vector<uint8_t>(first, first + ptrdiff_t(size_t(segLines) * side)));
-    std::vector<uint8_t> bytes = file.Build();
-    schedule.Add(kImageVc, packetiser.File(bytes, 8190, file.HeaderLength()));
-    pass.files.push_back({ReceivedName(annotation, kFullDiskProduct, s), "lrit", bytes});
+        .Product(kFullDiskProduct, 1)
+        .Rice(kRiceFlags, kRiceBlock, 1);
+    std::vector<uint8_t> headers = file.Build();
+    std::vector<std::vector<uint8_t>> pieces = {headers};
+    std::vector<uint8_t> expected = headers;
+    for (int y = 0; y < segLines; ++y) {
+      auto row = disk.begin() + ptrdiff_t(size_t(s * segLines + y) * side);
+      std::vector<uint32_t> samples(row, row + side);
+      pieces.push_back(RiceEncodePacket(rice, samples));
+      std::vector<uint8_t> lineBytes = RiceExpandedBytes(rice, samples);
+      expected.insert(expected.end(), lineBytes.begin(), lineBytes.end());
+    }
+    schedule.Add(kImageVc, packetiser.Pieces(pieces, expected.size()));
+    pass.files.push_back({ReceivedName(annotation, kFullDiskProduct, s), "lrit", expected});
   }
 }
 
@@ -153,6 +176,41 @@ void AddPlainImageAndText(Pass& pass, Schedule& schedule, const Sizes& sizes) {
   pass.files.push_back({ReceivedName(textName, kTextProduct, 0), "lrit", textBytes});
 }
 
+std::vector<uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
+
+// EMWIN bulletins as the broadcast carries them: a stream of packets cut
+// into 836-byte pieces, each in an unsegmented type-214 LRIT file.
+void AddEmwin(Pass& pass, Schedule& schedule, PassContent content, uint32_t seed) {
+  struct Bulletin {
+    std::string name, written;
+    std::vector<uint8_t> content;
+  };
+  std::vector<uint8_t> archive = Text("PK\x03\x04");
+  std::vector<uint8_t> body = EmwinText(content == PassContent::Full ? 3000 : 1500, seed + 5);
+  archive.insert(archive.end(), body.begin(), body.end());
+  std::vector<Bulletin> bulletins = {
+      {"ZFPSFOCA.TXT", "ZFPSFOCA.TXT",
+       Text("ZONE FORECAST PRODUCT\r\nNATIONAL WEATHER SERVICE\r\nTONIGHT...CLEAR. LOWS 50.\r\n")},
+      {"AFDBOXMA.TXT", "AFDBOXMA.TXT",
+       EmwinText(content == PassContent::Full ? 5000 : 2100, seed + 3)},  // several parts
+      {"RADUS1SV.ZIS", "RADUS1SV.ZIP", archive},                          // kept as ZIP
+  };
+  std::vector<uint8_t> stream;
+  for (const Bulletin& b : bulletins) {
+    std::vector<uint8_t> packets = EmwinBulletin(b.name, b.content);
+    stream.insert(stream.end(), packets.begin(), packets.end());
+    pass.files.push_back({b.written, "emwin", EmwinBulletinFile(b.content)});
+  }
+  // A packet is taken once its header and data and a few bytes beyond are
+  // in; trailing zero pieces bring the last one in.
+  stream.resize(stream.size() + 2 * kEmwinPieceBytes, 0);
+
+  Packetiser packetiser(kEmwinApid);
+  uint16_t sequence = 0;
+  for (const Bytes& piece : CutEmwinPieces(stream))
+    schedule.Add(kEmwinVc, packetiser.File(EmwinCarrierFile(piece, sequence++)));
+}
+
 }  // namespace
 
 Pass BuildPass(PassContent content, uint32_t seed) {
@@ -161,7 +219,7 @@ Pass BuildPass(PassContent content, uint32_t seed) {
   Sizes sizes = SizesOf(content);
   AddDiskSegments(pass, schedule, sizes, seed);
   AddPlainImageAndText(pass, schedule, sizes);
-  (void)kEmwinVc;
+  AddEmwin(pass, schedule, content, seed);
   schedule.Frames(pass, 10);
   return pass;
 }

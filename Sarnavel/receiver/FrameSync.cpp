@@ -54,8 +54,8 @@ int CGoesProcessor::ProcessLritDataBlock(uint8_t* ReadBuffer, int next_block_siz
       Print("\n\nBuffer Full \n Relocating unprocessed data \n ");
       room = static_cast<size_t>(BIG_BUFFER_SIZE) - kept;
     }
-    // Only a block larger than the whole buffer is appended in more than
-    // one piece.
+    // Only a block about as large as the whole buffer needs more than one
+    // piece.
     size_t piece = remaining < room ? remaining : room;
     std::memcpy(CurrentDataPtr, source, piece);
     CurrentDataPtr += piece;
@@ -64,6 +64,7 @@ int CGoesProcessor::ProcessLritDataBlock(uint8_t* ReadBuffer, int next_block_siz
     runSteps();
     if (remaining == 0) break;
   }
+  ReleaseSearchedInput();
   return lostSync == 0 ? 1 : 0;
 }
 

@@ -216,6 +216,10 @@ int CGoesProcessor::InitializeProcessor(bool showIncommingIn, bool showCompleted
 
 void CGoesProcessor::UnInitializeProcessor() {
   Print(" GOES Processor Destructor \n");
+  ReleaseBuffers();
+}
+
+void CGoesProcessor::ReleaseBuffers() {
   delete rsDecoder;
   delete[] DataBuffer;
   delete[] EmwinData;

@@ -60,11 +60,17 @@ class CGoesProcessor {
   // Processor object (receiver/GoesProcessor.cpp).
   int InitializeProcessor(bool showIncomming, bool showCompleted, int berRate);
   void UnInitializeProcessor();
+  // Frees every buffer and the decoder without a word: also the cleanup of
+  // an initialisation that failed.
+  void ReleaseBuffers();
 
   // Input buffering and frame synchronisation (receiver/FrameSync.cpp).
   int ProcessLritDataBlock(uint8_t* ReadBuffer, int next_block_size, int resynch_thresh,
                            const char* BERFileName);
   int LRIT_Main(int resych_thresh, const char* BERFileName);
+  // Gives the input buffer's pages that the search has left behind for good
+  // back to the system (receiver/SearchedInputRelease.cpp).
+  void ReleaseSearchedInput();
 
   // VCDU handling, statistics and log (receiver/VcduHandling.cpp): the rest of
   // a receiver step after a code block has been cut out into rsDataFrame.
@@ -198,4 +204,8 @@ class CGoesProcessor {
   static bool (*allocationPermitted)();
   // Whether EMWIN slot s has ever held a file (its name buffer is then valid).
   bool emwinSlotNamed[EMWIN_SLOT_COUNT];
+  // Input pages behind both the search and its go-back target are returned
+  // to the system; inputReleasedUpTo marks how far that has gone.
+  bool releaseSearchedInput = true;
+  uint8_t* inputReleasedUpTo = nullptr;
 };

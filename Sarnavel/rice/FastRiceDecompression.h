@@ -10,14 +10,17 @@
 
 class CFastRiceDecompression : public CPacketDecompression {
  public:
+  // Which build of the decoder runs: the best the CPU offers, or the
+  // portable one (tests run both).
+  enum class Build { Best, Portable };
+
   CFastRiceDecompression(int options, int bitsPerSample, int pixelsPerBlock, int pixelsPerScanline,
-                         int scanlines);
+                         int scanlines, Build build = Build::Best);
 
   bool DecompressPacket(const uint8_t* data, int length) override;
 
  private:
-  template <int BytesPerSample, bool MsbFirst, bool Predictor>
-  bool DecodeScanlines(const uint8_t* data, int length, int& written);
+  bool useBmi2_;
 
   bool msbFirst_;
   bool predictor_;
@@ -25,6 +28,5 @@ class CFastRiceDecompression : public CPacketDecompression {
   int pixelsPerBlock_;
   int pixelsPerScanline_;
   int blocksPerScanline_ = 0;
-  int bytesPerSample_;
   bool valid_;
 };

@@ -64,7 +64,7 @@ bool CRiceDecompression::DecompressPacket(const uint8_t* data, int length) {
   InputPtr = data;
   InputLength = length;
   try {
-    if (!ParametersValid || length < 0) throw RiceDecodeFailure("Rice parameters rejected.");
+    if (length < 0) throw RiceDecodeFailure("Negative packet length.");
     SetOutputLength(DecodeScanlines());
     return true;
   } catch (const RiceDecodeFailure&) {

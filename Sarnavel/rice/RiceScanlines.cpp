@@ -13,6 +13,8 @@ constexpr uint64_t kRestOfSegment = 4;
 }  // namespace
 
 int CRiceDecompression::DecodeScanlines() {
+  // Rejected parameters leave lines of no blocks, which would take no bits.
+  if (!ParametersValid) throw RiceDecodeFailure("Rice parameters rejected.");
   RiceBitReader in(InputPtr, static_cast<size_t>(InputLength), LeadingZeros);
   const size_t lineValues = static_cast<size_t>(BlocksPerScanline) * PixelsPerBlock;
   // One block more than a line: a zero run fills whole blocks.

@@ -11,13 +11,15 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "Ombrith/Ombrith.h"
+#include "Ombrith/viterbi.h"
 #include "Veltrane/Veltrane.h"
-#include "simulator/Channel.h"
+#include "benchmarks/common/ViterbiStreams.h"
 #include "simulator/CodedLink.h"
 
 #ifdef HAVE_LIBFEC
@@ -25,40 +27,15 @@ extern "C" {
 #include <fec.h>
 }
 #endif
-#ifdef HAVE_VOLK
-#include <volk/volk.h>
-#endif
 
 namespace {
 
-constexpr size_t kStreamBytes = 1 << 17;  // 2^20 data bits per decoded stream
+using bench::CodedStream;
+using bench::RandomBytes;
 
-std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::vector<uint8_t> bytes(n);
-  for (auto& b : bytes) b = static_cast<uint8_t>(random());
-  return bytes;
-}
+const CodedStream& StreamAt(int ebN0dB) { return bench::NoisyStream(ebN0dB); }
 
-struct NoisyStream {
-  std::vector<uint8_t> data;
-  std::vector<uint8_t> symbols;  // whole blocks of 128, tail included
-};
-
-const NoisyStream& StreamAt(int ebN0dB) {
-  static std::map<int, NoisyStream> streams;
-  auto it = streams.find(ebN0dB);
-  if (it == streams.end()) {
-    NoisyStream s;
-    s.data = RandomBytes(kStreamBytes, 42);
-    sim::Channel channel({.ebN0dB = static_cast<double>(ebN0dB), .seed = 7});
-    s.symbols = sim::CodedSoftSymbols(s.data, channel);
-    it = streams.emplace(ebN0dB, std::move(s)).first;
-  }
-  return it->second;
-}
-
-void SetDecodeCounters(benchmark::State& state, const NoisyStream& s, const std::vector<uint8_t>& decoded) {
+void SetDecodeCounters(benchmark::State& state, const CodedStream& s, const std::vector<uint8_t>& decoded) {
   const double bits = 8.0 * static_cast<double>(s.data.size());
   state.counters["Mbit/s"] =
       benchmark::Counter(bits * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
@@ -66,23 +43,44 @@ void SetDecodeCounters(benchmark::State& state, const NoisyStream& s, const std:
 }
 
 void BM_Decode27(benchmark::State& state) {
-  const NoisyStream& s = StreamAt(static_cast<int>(state.range(0)));
-  const size_t blocks = s.symbols.size() / 128;
-  std::vector<uint8_t> decoded(8 * blocks);
+  const CodedStream& s = StreamAt(static_cast<int>(state.range(0)));
+  std::vector<uint8_t> decoded;
   for (auto _ : state) {
-    Ombrith::Ombrith decoder;
-    uint8_t unused[8];
-    decoder.Decode27(s.symbols.data(), unused);
-    for (size_t n = 1; n < blocks; ++n) decoder.Decode27(s.symbols.data() + 128 * n, decoded.data() + 8 * (n - 1));
+    bench::DecodeWithOmbrith(s, decoded);
     benchmark::DoNotOptimize(decoded.data());
   }
   SetDecodeCounters(state, s, decoded);
 }
 BENCHMARK(BM_Decode27)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
 
+// Each decoding path on its own (0 the scalar reference steps, 1 SSE4.1,
+// 2 AVX2), on the 3 dB stream; skipped where the CPU lacks the instructions.
+void BM_DecodePath(benchmark::State& state) {
+  const auto path = static_cast<viterbi::DecodePath>(state.range(0));
+  if (!viterbi().UsePath(path)) {
+    state.SkipWithError("this CPU lacks the instructions of this path");
+    return;
+  }
+  const CodedStream& s = StreamAt(3);
+  const size_t blocks = s.symbols.size() / 128;
+  std::vector<uint8_t> decoded(8 * blocks);
+  for (auto _ : state) {
+    viterbi decoder;
+    decoder.UsePath(path);
+    uint8_t unused[8];
+    decoder.decode(s.symbols.data(), unused);
+    for (size_t n = 1; n < blocks; ++n) decoder.decode(s.symbols.data() + 128 * n, decoded.data() + 8 * (n - 1));
+    benchmark::DoNotOptimize(decoded.data());
+  }
+  SetDecodeCounters(state, s, decoded);
+}
+BENCHMARK(BM_DecodePath)->Arg(static_cast<int>(viterbi::DecodePath::Scalar))
+    ->Arg(static_cast<int>(viterbi::DecodePath::Sse41))->Arg(static_cast<int>(viterbi::DecodePath::Avx2))
+    ->Unit(benchmark::kMillisecond);
+
 #ifdef HAVE_LIBFEC
 void BM_LibfecViterbi27(benchmark::State& state) {
-  const NoisyStream& s = StreamAt(static_cast<int>(state.range(0)));
+  const CodedStream& s = StreamAt(static_cast<int>(state.range(0)));
   const int nbits = static_cast<int>(8 * s.data.size());
   int polys[2] = {0x6D, 0x4F};
   set_viterbi27_polynomial(polys);
@@ -102,53 +100,20 @@ BENCHMARK(BM_LibfecViterbi27)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
 #endif
 
 #ifdef HAVE_VOLK
-// VOLK's kernel over the whole stream as one frame (the tail as its excess),
-// then, when `traceback` is set, the usual scalar walk back from state 0 at
-// the end of the tail: one decision read per decoded bit.
 void VolkDecode(benchmark::State& state, bool traceback) {
-  const NoisyStream& s = StreamAt(static_cast<int>(state.range(0)));
-  const unsigned nbits = static_cast<unsigned>(8 * s.data.size());
-  const unsigned steps = nbits + 6;
-  const size_t alignment = volk_get_alignment();
-  auto* branchtab = static_cast<unsigned char*>(volk_malloc(64, alignment));
-  for (int i = 0; i < 32; ++i) {
-    branchtab[i] = std::popcount(static_cast<unsigned>((2 * i) & 0x6D)) & 1 ? 255 : 0;
-    branchtab[32 + i] = std::popcount(static_cast<unsigned>((2 * i) & 0x4F)) & 1 ? 255 : 0;
-  }
-  auto* x = static_cast<unsigned char*>(volk_malloc(64, alignment));
-  auto* y = static_cast<unsigned char*>(volk_malloc(64, alignment));
-  auto* syms = static_cast<unsigned char*>(volk_malloc(2 * steps, alignment));
-  std::copy(s.symbols.begin(), s.symbols.begin() + 2 * steps, syms);
-  auto* dec = static_cast<unsigned char*>(volk_malloc(8 * size_t{steps}, alignment));
-  std::vector<uint8_t> decoded(s.data.size());
+  const CodedStream& s = StreamAt(static_cast<int>(state.range(0)));
+  bench::VolkK7Decoder volk(s);
+  std::vector<uint8_t> decoded;
   for (auto _ : state) {
-    std::fill(x, x + 64, 63);
-    x[0] = 0;
-    std::fill(dec, dec + 8 * size_t{steps}, 0);
-    volk_8u_x4_conv_k7_r2_8u(y, x, syms, dec, nbits, 6, branchtab);
-    if (traceback) {
-      uint32_t st = 0;
-      for (unsigned k = steps; k-- > 0;) {
-        if (k < nbits) {
-          if (st & 1) decoded[k >> 3] |= static_cast<uint8_t>(0x80 >> (k & 7));
-          else decoded[k >> 3] &= static_cast<uint8_t>(~(0x80 >> (k & 7)));
-        }
-        uint64_t word;
-        std::memcpy(&word, dec + 8 * size_t{k}, 8);
-        st = (st >> 1) | static_cast<uint32_t>(((word >> st) & 1) << 5);
-      }
-    }
+    volk.Decode(traceback, decoded);
     benchmark::DoNotOptimize(decoded.data());
-    benchmark::DoNotOptimize(dec);
+    benchmark::DoNotOptimize(volk.decisions());
   }
   if (traceback)
     SetDecodeCounters(state, s, decoded);
   else
-    state.counters["Mbit/s"] = benchmark::Counter(static_cast<double>(nbits) * static_cast<double>(state.iterations()) / 1e6,
+    state.counters["Mbit/s"] = benchmark::Counter(static_cast<double>(volk.bits()) * static_cast<double>(state.iterations()) / 1e6,
                                                   benchmark::Counter::kIsRate);
-  for (void* p : {static_cast<void*>(branchtab), static_cast<void*>(x), static_cast<void*>(y), static_cast<void*>(syms),
-                  static_cast<void*>(dec)})
-    volk_free(p);
 }
 void BM_VolkConvK7(benchmark::State& state) { VolkDecode(state, false); }
 void BM_VolkConvK7WithTraceback(benchmark::State& state) { VolkDecode(state, true); }
@@ -185,16 +150,21 @@ BENCHMARK(BM_VeltraneDecode);
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
+    // With --benchmark_repetitions the median stands for the benchmark.
     for (const Run& run : runs) {
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type != Run::RT_Iteration && !median) continue;
+      const std::string name = run.run_name.str();
       auto it = run.counters.find("Mbit/s");
-      if (it != run.counters.end() && run.run_type == Run::RT_Iteration)
-        rates[run.benchmark_name()] = it->second.value;
+      if (it != run.counters.end() && (median || !medians.count(name))) rates[name] = it->second.value;
       auto ber = run.counters.find("BER");
-      if (ber != run.counters.end()) bers[run.benchmark_name()] = ber->second.value;
+      if (ber != run.counters.end()) bers[name] = ber->second.value;
+      if (median) medians.insert(name);
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> rates, bers;
+  std::set<std::string> medians;
 };
 
 }  // namespace
@@ -204,21 +174,21 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const struct {
-    const char* peer;
-    const char* label;
-  } peers[] = {{"BM_LibfecViterbi27", "libfec viterbi27"},
-               {"BM_VolkConvK7WithTraceback", "VOLK conv_k7_r2 + scalar traceback"},
-               {"BM_VolkConvK7", "VOLK conv_k7_r2 alone"}};
-  for (const auto& p : peers) {
-    for (const char* db : {"3", "4"}) {
-      const std::string ours = std::string("BM_Decode27/") + db;
-      const std::string peer = std::string(p.peer) + "/" + db;
-      if (!reporter.rates.count(ours) || !reporter.rates.count(peer)) continue;
-      std::printf("Decode27 vs %s at Eb/N0 %s dB: ours %.1f Mbit/s (BER %.2e), peer %.1f Mbit/s", p.label, db,
-                  reporter.rates[ours], reporter.bers[ours], reporter.rates[peer]);
-      if (reporter.bers.count(peer)) std::printf(" (BER %.2e)", reporter.bers[peer]);
-      std::printf(", ratio %.2fx\n", reporter.rates[ours] / reporter.rates[peer]);
-    }
+    const char *ours, *peer, *label;
+  } comparisons[] = {
+      {"BM_Decode27/3", "BM_DecodePath/0", "the scalar reference steps at Eb/N0 3 dB"},
+      {"BM_Decode27/3", "BM_LibfecViterbi27/3", "libfec viterbi27 at Eb/N0 3 dB"},
+      {"BM_Decode27/4", "BM_LibfecViterbi27/4", "libfec viterbi27 at Eb/N0 4 dB"},
+      {"BM_Decode27/3", "BM_VolkConvK7WithTraceback/3", "VOLK conv_k7_r2 + scalar traceback at Eb/N0 3 dB"},
+      {"BM_Decode27/4", "BM_VolkConvK7WithTraceback/4", "VOLK conv_k7_r2 + scalar traceback at Eb/N0 4 dB"},
+      {"BM_Decode27/3", "BM_VolkConvK7/3", "VOLK conv_k7_r2 alone (no traceback) at Eb/N0 3 dB"},
+  };
+  for (const auto& c : comparisons) {
+    if (!reporter.rates.count(c.ours) || !reporter.rates.count(c.peer)) continue;
+    std::printf("Decode27 vs %s: ours %.1f Mbit/s (BER %.2e), peer %.1f Mbit/s", c.label, reporter.rates[c.ours],
+                reporter.bers[c.ours], reporter.rates[c.peer]);
+    if (reporter.bers.count(c.peer)) std::printf(" (BER %.2e)", reporter.bers[c.peer]);
+    std::printf(", ratio %.2fx\n", reporter.rates[c.ours] / reporter.rates[c.peer]);
   }
   benchmark::Shutdown();
   return 0;

@@ -14,39 +14,15 @@
 #include <vector>
 
 #include "Sarnavel/reedsolomon/ReedSolomon.h"
-#include "simulator/RsEncoder.h"
-
-#ifdef HAVE_LIBFEC
-extern "C" {
-#include <fec.h>
-}
-#endif
+#include "benchmarks/common/RsBlocks.h"
 
 namespace {
 
-using Block = std::array<uint8_t, 1020>;
-
-// A rotation of distinct blocks, so neither decoder sees one block only.
-std::vector<Block> NoisyBlocks(int errorsPerCodeword) {
-  std::mt19937 rng(static_cast<unsigned>(1000 + errorsPerCodeword));
-  std::vector<Block> blocks(64);
-  for (Block& block : blocks) {
-    std::array<uint8_t, 892> data;
-    for (auto& b : data) b = static_cast<uint8_t>(rng());
-    sim::RsEncodeBlock(data.data(), block.data());
-    for (int cw = 0; cw < 4; ++cw) {
-      std::vector<int> symbols(255);
-      std::iota(symbols.begin(), symbols.end(), 0);
-      std::shuffle(symbols.begin(), symbols.end(), rng);
-      for (int e = 0; e < errorsPerCodeword; ++e)
-        block[4 * symbols[e] + cw] ^= static_cast<uint8_t>(1 + rng() % 255);
-    }
-  }
-  return blocks;
-}
+using Block = bench::RsBlock;
+using bench::NoisyRsBlocks;
 
 void DecodeWith(benchmark::State& state, CReedSolomon::DecodePath path) {
-  const std::vector<Block> blocks = NoisyBlocks(static_cast<int>(state.range(0)));
+  const std::vector<Block> blocks = NoisyRsBlocks(static_cast<int>(state.range(0)));
   CReedSolomon rs(8, 16, 112, 11, 0, 4, 0, 1);
   if (!rs.SelectDecodePath(path)) {
     state.SkipWithError("decode path not available on this CPU");
@@ -78,25 +54,13 @@ BENCHMARK(BM_OursSse41)->ArgName("errors")->Arg(0)->Arg(8)->Arg(16);
 BENCHMARK(BM_OursAvx2)->ArgName("errors")->Arg(0)->Arg(8)->Arg(16);
 
 #ifdef HAVE_LIBFEC
-// The peer works on one contiguous codeword, so it pays for de-interleaving
-// and re-interleaving, as a receiver built on it would.
 void BM_Libfec(benchmark::State& state) {
-  const std::vector<Block> blocks = NoisyBlocks(static_cast<int>(state.range(0)));
+  const std::vector<Block> blocks = NoisyRsBlocks(static_cast<int>(state.range(0)));
   Block work;
   size_t next = 0;
   for (auto _ : state) {
     work = blocks[next++ % blocks.size()];
-    int corrected = 0;
-    for (int cw = 0; cw < 4; ++cw) {
-      uint8_t codeword[255];
-      for (int j = 0; j < 255; ++j) codeword[j] = work[4 * j + cw];
-      const int result = decode_rs_ccsds(codeword, nullptr, 0, 0);
-      if (result > 0) {
-        corrected += result;
-        for (int j = 0; j < 255; ++j) work[4 * j + cw] = codeword[j];
-      }
-    }
-    benchmark::DoNotOptimize(corrected);
+    benchmark::DoNotOptimize(bench::LibfecDecodeBlock(work));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations());

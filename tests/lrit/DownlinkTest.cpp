@@ -48,34 +48,31 @@ TEST_F(Downlink, ModelStreamGivesExactlyTheFilesSent) {
 TEST_F(Downlink, WithCadusLostOrDamagedWritesOnlyFilesSent) {
   ModelStream s = BuildModelStream(22, 6, 200000);
   std::mt19937 rng(22);
+  enum Fate { Sent, Lost, Repairable, Beyond };
+  std::vector<Fate> fate(s.frames.size(), Sent);
+  std::vector<bool> received(s.frames.size(), true);
   std::vector<sim::TransferFrame> kept;
-  std::vector<bool> damaged;
-  for (const auto& f : s.frames) {
-    switch (rng() % 40) {
-      case 0:  // lost
-        break;
-      case 1:
-      case 2:  // damaged beyond repair, or (case 2) within what RS corrects
-        kept.push_back(f);
-        damaged.push_back(true);
-        break;
-      default:
-        kept.push_back(f);
-        damaged.push_back(false);
-    }
+  for (size_t i = 0; i < s.frames.size(); ++i) {
+    int r = int(rng() % 40);
+    fate[i] = r == 0 ? Lost : r == 1 ? Repairable : r == 2 ? Beyond : Sent;
+    received[i] = fate[i] == Sent || fate[i] == Repairable;
+    if (fate[i] != Lost) kept.push_back(s.frames[i]);
   }
   std::vector<uint8_t> stream = sim::BuildCaduStream(kept);
-  size_t beyond = 0;
-  for (size_t i = 0; i < kept.size(); ++i) {
-    if (!damaged[i]) continue;
-    bool repairable = rng() % 2;
-    beyond += !repairable;
-    sim::CorruptCodeword(stream, i * sim::kCaduBytes, int(rng() % 4), repairable ? 16 : 40, rng);
+  size_t beyond = 0, cadu = 0;
+  for (size_t i = 0; i < s.frames.size(); ++i) {
+    if (fate[i] == Lost) continue;
+    if (fate[i] != Sent) {
+      beyond += fate[i] == Beyond;
+      sim::CorruptCodeword(stream, cadu * sim::kCaduBytes, int(rng() % 4), fate[i] == Beyond ? 40 : 16, rng);
+    }
+    ++cadu;
   }
   ASSERT_GT(beyond, 0u);
   FileMap w = Receive(stream);
   EXPECT_GT(w.size(), 0u);
   EXPECT_LT(w.size(), s.files.size());
+  for (const std::string& name : s.FilesWhole(received)) EXPECT_EQ(w.count(name), 1u) << name;
   for (const auto& [name, bytes] : w) {
     auto it = s.files.find(name);
     ASSERT_NE(it, s.files.end()) << name;

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "PacketLayerHarness.h"
+#include "simulator/RiceEncoder.h"
 
 namespace {
 
@@ -270,3 +271,77 @@ INSTANTIATE_TEST_SUITE_P(
                       std::make_pair(std::string("..\\..\\y.lrit"), std::string(".._.._y.lrit")),
                       std::make_pair(std::string("..\x01\n.lrit"), std::string("..__.lrit")),
                       std::make_pair(std::string("...../"), std::string("..lrit"))));
+
+TEST_F(FileLayer, EmwinFilesPassAtMost836BytesTheyHold) {
+  // An unsegmented EMWIN-type file passes the first 836 data bytes it holds,
+  // a short one only what it holds; a segmented one passes nothing.
+  struct Case {
+    size_t dataBytes;
+    size_t maxUserData;
+    uint32_t passed;
+  };
+  for (Case c : {Case{2000, 8190, 836}, Case{300, 8190, 300}, Case{3000, 1000, 0}}) {
+    uint32_t before = p->emwinBytesWritten;
+    Bytes data = Pattern(c.dataBytes, 9);
+    Send(LritFileBuilder().Primary(sim::kEmwinFile).Annotation("EM.lrit").Data(data).Build(), c.maxUserData);
+    EXPECT_EQ(p->emwinBytesWritten - before, c.passed) << c.dataBytes;
+    if (c.passed) {
+      EXPECT_TRUE(std::equal(data.begin(), data.begin() + c.passed, p->emwinWritePtr - c.passed));
+    }
+  }
+  EXPECT_TRUE(Written().empty());
+}
+
+namespace {
+
+// Samples of `lines` scan lines of `width`, a smooth pattern of 8 bits.
+std::vector<uint32_t> Lines(int width, int lines, uint32_t seed) {
+  std::vector<uint32_t> s(static_cast<size_t>(width * lines));
+  for (size_t i = 0; i < s.size(); ++i) s[i] = (seed + i / 3 + (i % 7)) & 0xFF;
+  return s;
+}
+
+}  // namespace
+
+TEST_F(FileLayer, RiceImagePacketsAreStoredExpanded) {
+  const int width = 100;
+  sim::RiceImageParameters params{49, 8, 16, width};
+  Bytes header = LritFileBuilder()
+                     .Primary(sim::kImageFile)
+                     .ImageStructure(8, width, 3, 1)
+                     .Product(7, 1)
+                     .Rice(49, 16, 1)
+                     .Annotation("RICE.lrit")
+                     .Build();
+  std::vector<Bytes> pieces{header};
+  Bytes expected = header;
+  for (uint32_t line = 0; line < 3; ++line) {
+    auto samples = Lines(width, 1, line * 40);
+    pieces.push_back(sim::RiceEncodePacket(params, samples));
+    Bytes expanded = sim::RiceExpandedBytes(params, samples);
+    expected.insert(expected.end(), expanded.begin(), expanded.end());
+  }
+  sim::Packetiser pk(300);
+  Complete(pk.Pieces(pieces));
+  EXPECT_EQ(Written()["RICE.lrit"], expected);
+}
+
+TEST_F(FileLayer, ExpansionThatDoesNotFitIsDroppedAndReleased) {
+  // Two packets that each expand to almost the whole assembly buffer.
+  const int width = 65535, lines = 240;
+  sim::RiceImageParameters params{49, 8, 16, width};
+  Bytes header = LritFileBuilder()
+                     .Primary(sim::kImageFile)
+                     .ImageStructure(8, width, 2 * lines, 1)
+                     .Product(7, 1)
+                     .Rice(49, 16, lines)
+                     .Annotation("HUGE.lrit")
+                     .Build();
+  std::vector<uint32_t> flat(static_cast<size_t>(width) * lines, 7);
+  Bytes packet = sim::RiceEncodePacket(params, flat);
+  sim::Packetiser pk(300);
+  Complete(pk.Pieces({header, packet, packet}));
+  EXPECT_TRUE(Written().empty());
+  EXPECT_EQ(console.count("TMP Buffer Overload \n"), 1u);
+  EXPECT_EQ(p->riceOutput, nullptr);
+}

@@ -16,8 +16,30 @@
 #include "simulator/Packetiser.h"
 
 struct ModelStream {
+  // Bytes [begin, end) of one channel's packet stream.
+  struct Span {
+    int vc = -1;
+    size_t begin = 0, end = 0;
+  };
   std::vector<sim::TransferFrame> frames;          // in downlink order, fill frames included
+  std::vector<Span> frameSpans;                    // what each frame carries (fill frames: none)
   std::map<std::string, std::vector<uint8_t>> files;  // expected output name -> bytes
+  std::map<std::string, Span> fileSpans;           // where each file's packets are
+
+  // The files all of whose frames are in `received` (one flag per frame):
+  // the receiver must write every one of them.
+  std::vector<std::string> FilesWhole(const std::vector<bool>& received) const {
+    std::vector<std::string> whole;
+    for (const auto& [name, span] : fileSpans) {
+      bool ok = true;
+      for (size_t i = 0; i < frames.size() && ok; ++i) {
+        const Span& f = frameSpans[i];
+        if (f.vc == span.vc && f.begin < span.end && span.begin < f.end) ok = received[i];
+      }
+      if (ok) whole.push_back(name);
+    }
+    return whole;
+  }
 };
 
 inline ModelStream BuildModelStream(uint32_t seed, int filesPerChannel = 8, size_t largestFile = 300000) {
@@ -33,6 +55,8 @@ inline ModelStream BuildModelStream(uint32_t seed, int filesPerChannel = 8, size
 
   struct Pending {
     std::vector<std::vector<sim::Packet>> files;  // packets of each file still to queue
+    std::vector<std::string> names;
+    size_t streamBytes = 0;  // bytes of the channel's stream so far, padding included
   };
   std::map<int, Pending> todo;
   ModelStream out;
@@ -78,6 +102,7 @@ inline ModelStream BuildModelStream(uint32_t seed, int filesPerChannel = 8, size
         withIdle.push_back(std::move(packet));
       }
       todo[vc].files.push_back(std::move(withIdle));
+      todo[vc].names.push_back(name);
     }
   }
 
@@ -89,16 +114,37 @@ inline ModelStream BuildModelStream(uint32_t seed, int filesPerChannel = 8, size
     for (int vc : channels)
       if (busy(vc)) live.push_back(vc);
     if (live.empty()) break;
-    if (uniform(0, 9) == 0) out.frames.push_back(mux.FillFrame());
+    if (uniform(0, 9) == 0) {
+      out.frames.push_back(mux.FillFrame());
+      out.frameSpans.push_back({});
+    }
     int vc = live[uniform(0, live.size() - 1)];
-    auto& files = todo[vc].files;
+    Pending& c = todo[vc];
     // Either the next file follows at once, or this one ends with padding.
-    while (!files.empty() && (mux.Pending(vc) == 0 || (mux.Pending(vc) < sim::kZoneBytes && uniform(0, 1)))) {
-      mux.Queue(vc, files.front());
-      files.erase(files.begin());
+    while (!c.files.empty() && (mux.Pending(vc) == 0 || (mux.Pending(vc) < sim::kZoneBytes && uniform(0, 1)))) {
+      ModelStream::Span span{vc, 0, 0};
+      for (const auto& packet : c.files.front()) {
+        // The file's own packets, not the idle packets before them.
+        if (((packet[0] & 7) << 8 | packet[1]) != sim::kIdleApid && span.end == 0) span.begin = c.streamBytes;
+        c.streamBytes += packet.size();
+        if (((packet[0] & 7) << 8 | packet[1]) != sim::kIdleApid) span.end = c.streamBytes;
+      }
+      out.fileSpans[c.names.front()] = span;
+      mux.Queue(vc, c.files.front());
+      c.files.erase(c.files.begin());
+      c.names.erase(c.names.begin());
     }
     auto padding = uniform(0, 1) ? sim::ZonePadding::Zeros : sim::ZonePadding::Idle;
+    size_t before = mux.Pending(vc);
+    size_t start = c.streamBytes - before;
     out.frames.push_back(mux.NextFrame(vc, padding));
+    size_t after = mux.Pending(vc);
+    size_t idlePadding = after + sim::kZoneBytes > before && padding == sim::ZonePadding::Idle &&
+                                 before < size_t(sim::kZoneBytes)
+                             ? after + sim::kZoneBytes - before
+                             : 0;
+    c.streamBytes += idlePadding;
+    out.frameSpans.push_back({vc, start, c.streamBytes - after});
   }
   return out;
 }

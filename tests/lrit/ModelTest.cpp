@@ -29,18 +29,21 @@ TEST_P(ModelDownlink, WithFramesLostWritesOnlyFilesSent) {
   ModelStream s = BuildModelStream(GetParam() + 1000);
   std::mt19937 rng(GetParam());
   size_t lost = 0;
-  for (const auto& f : s.frames) {
-    if (IsFill(f)) continue;
+  std::vector<bool> received(s.frames.size(), true);
+  for (size_t i = 0; i < s.frames.size(); ++i) {
+    if (IsFill(s.frames[i])) continue;
     if (rng() % 25 == 0) {
       ++lost;
+      received[i] = false;
       continue;
     }
-    Feed(f);
+    Feed(s.frames[i]);
   }
   ASSERT_GT(lost, 0u);
   FileMap w = Written();
   EXPECT_GT(w.size(), 0u);
   EXPECT_LT(w.size(), s.files.size());
+  for (const std::string& name : s.FilesWhole(received)) EXPECT_EQ(w.count(name), 1u) << name;
   for (const auto& [name, bytes] : w) {
     auto it = s.files.find(name);
     ASSERT_NE(it, s.files.end()) << name;

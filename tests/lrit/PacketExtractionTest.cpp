@@ -91,8 +91,8 @@ TEST_F(PacketLayer, HeaderHeldThroughAFrameWithoutPacketStartKeepsItsFile) {
   std::vector<uint8_t> file =
       sim::LritFileBuilder().Primary(0).Annotation("HELD.lrit").Data(data).Build();
   sim::Packetiser pk(400);
-  // First packet: transport header + 20 file bytes + CRC ... sized so the
-  // second header starts 3 bytes before the end of the first zone.
+  // The first packet is sized so that the second header starts 3 bytes
+  // before the end of the first zone.
   size_t firstFileBytes = sim::kZoneBytes - 3 - 6 - 10 - 2;
   std::vector<std::vector<uint8_t>> pieces{
       {file.begin(), file.begin() + long(firstFileBytes)},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "RunProgram.h"
 #include "TempFolder.h"
@@ -68,7 +69,7 @@ TEST_P(CleanPass, EveryManifestFileBitExact) {
   ASSERT_EQ(r.status, 0) << r.err;
 
   Outcome o = Compare(tmp.path() / "pass.sym.json", tmp.path() / "out");
-  EXPECT_GE(o.expected, 4u);
+  EXPECT_GE(o.expected, 7u);  // images, text and EMWIN bulletins
   EXPECT_EQ(o.exact, o.expected) << r.err;
 }
 
@@ -81,33 +82,79 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"cadu", {"--content", "small", "--format", "cadu"}, {"--format", "cadu"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Standard input, the processor's own lines on standard output, and the
+// demo's report and pictures.
+TEST(Program, StandardInputAndProcessorLines) {
+  TempFolder tmp;
+  ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.sym", "--content", "small"}, tmp.path()).status, 0);
+  ProgramRun r = RunLritrx({"receive", "-", "--out", "out", "--show-completed", "--show-incoming",
+                            "--ber-rate", "10"}, tmp.path(), "pass.sym");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("INCOMING NEW LRIT FILE: sim_fd_disk.lrit"), std::string::npos);
+  EXPECT_NE(r.out.find("LRIT FILE COMPLETED: sim_fd_disk.lrit"), std::string::npos);
+  EXPECT_NE(r.out.find("EMWIN FILE COMPLETED: RADUS1SV.ZIS"), std::string::npos);
+  EXPECT_NE(r.out.find("Total VCDU Frames=40"), std::string::npos);
+  EXPECT_NE(r.err.find("files     7 written (4 LRIT, 3 EMWIN)"), std::string::npos) << r.err;
+  Outcome o = Compare(tmp.path() / "pass.sym.json", tmp.path() / "out");
+  EXPECT_EQ(o.exact, o.expected);
+}
+
+TEST(Program, DemoReportsAndRenders) {
+  TempFolder tmp;
+  ProgramRun r = RunLritrx({"demo", "--content", "small", "--out", "demo"}, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("files expected   7: 7 bit-exact, 0 missing, 0 wrong"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(PngSize(tmp.path() / "demo/png/sim_fd_disk.png"), std::make_pair(200, 200));
+  EXPECT_EQ(PngSize(tmp.path() / "demo/png/sim_plain_image.png"), std::make_pair(64, 48));
+}
+
 // A symbol lost upstream shifts the pairing; the receiver regains it and
 // loses only the frames around each slip.
 TEST(Slips, PairingRegainedAtEachSlip) {
+  // At 2 dB the shifted pairing reads only a little worse than the right
+  // one; the check must still see every slip.
+  for (const char* ebn0 : {"6", "2"}) {
+    TempFolder tmp;
+    // About 800,000 symbols: slips after 250,000, 500,000 and 750,000.
+    ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.sym", "--content", "small", "--slip", "250000",
+                         "--ebn0", ebn0}, tmp.path()).status, 0);
+    ProgramRun r = RunLritrx({"receive", "pass.sym", "--out", "out", "--quiet", "--ber-rate", "1",
+                              "--stats-json", "stats.json"}, tmp.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string stats = ReadText(tmp.path() / "stats.json");
+    EXPECT_EQ(JsonNumber(stats, "pairing_resyncs"), 3) << ebn0;
+    // Each slip costs a frame or two, not the rest of the pass.
+    EXPECT_LE(JsonNumber(stats, "bad_frames"), 6) << ebn0;
+    auto manifest = sim::ParseManifest(ReadText(tmp.path() / "pass.sym.json"));
+    ASSERT_TRUE(manifest);
+    EXPECT_GE(JsonNumber(stats, "frames"), long(manifest->frames) - 8) << ebn0;
+    Outcome o = Compare(tmp.path() / "pass.sym.json", tmp.path() / "out");
+    EXPECT_EQ(o.wrong, 0u) << ebn0;
+    EXPECT_GT(o.exact, 0u) << ebn0;
+  }
+}
+
+// A stream that starts between the two symbols of a pair: the pairing is
+// regained within the lead-in, and nothing of the pass is lost.
+TEST(Slips, StreamStartingMidPair) {
   TempFolder tmp;
-  // About 1 M symbols: slips after 300,000 and 600,000 and 900,000.
-  ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.sym", "--content", "small", "--slip", "300000"},
-                      tmp.path()).status, 0);
-  ProgramRun r = RunLritrx({"receive", "pass.sym", "--out", "out", "--quiet", "--ber-rate", "1",
-                            "--stats-json", "stats.json"}, tmp.path());
+  ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.sym", "--content", "small"}, tmp.path()).status, 0);
+  std::string symbols = ReadText(tmp.path() / "pass.sym");
+  std::ofstream(tmp.path() / "odd.sym", std::ios::binary) << symbols.substr(1);
+  ProgramRun r = RunLritrx({"receive", "odd.sym", "--out", "out", "--quiet", "--stats-json",
+                            "stats.json"}, tmp.path());
   ASSERT_EQ(r.status, 0) << r.err;
-  std::string stats = ReadText(tmp.path() / "stats.json");
-  EXPECT_GE(JsonNumber(stats, "pairing_resyncs"), 3);
-  EXPECT_LE(JsonNumber(stats, "pairing_resyncs"), 4);
-  // Each slip costs a frame or two, not the rest of the pass.
-  EXPECT_LE(JsonNumber(stats, "bad_frames"), 6);
-  auto manifest = sim::ParseManifest(ReadText(tmp.path() / "pass.sym.json"));
-  ASSERT_TRUE(manifest);
-  EXPECT_GE(JsonNumber(stats, "frames"), long(manifest->frames) - 8);
+  EXPECT_EQ(JsonNumber(ReadText(tmp.path() / "stats.json"), "pairing_resyncs"), 1);
   Outcome o = Compare(tmp.path() / "pass.sym.json", tmp.path() / "out");
-  EXPECT_EQ(o.wrong, 0u);
+  EXPECT_EQ(o.exact, o.expected);
 }
 
 // Where the channel loses frames, files go missing but none is written
 // with wrong content. The two channels lose some files and keep others.
 TEST(LowEbN0, WrittenFilesMatchOrAreAbsent) {
   TempFolder tmp;
-  for (const auto& [ebn0, seed] : {std::pair{"1.6", "4"}, std::pair{"1.65", "4"}}) {
+  for (const auto& [ebn0, seed] : {std::pair{"1.5", "3"}, std::pair{"1.6", "5"}}) {
     ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.sym", "--content", "small", "--ebn0", ebn0,
                          "--seed", seed}, tmp.path()).status, 0);
     fs::remove_all(tmp.path() / "out");

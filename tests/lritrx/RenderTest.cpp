@@ -64,6 +64,16 @@ TEST(Render, SegmentAloneAndOtherImagesApart) {
   EXPECT_EQ(b.skipped.size(), 1u);
 }
 
+TEST(Render, OversizedPicturesRefused) {
+  // 65535 x 65535 announced by a segment record: skipped, not allocated.
+  lritrx::ImageSource a = Segment(0), b = Segment(1);
+  a.file.segment->maxColumn = b.file.segment->maxColumn = 65535;
+  a.file.segment->maxLine = b.file.segment->maxLine = 65535;
+  lritrx::Assembly assembly = lritrx::AssemblePictures({a, b});
+  EXPECT_TRUE(assembly.pictures.empty());
+  EXPECT_EQ(assembly.skipped.size(), 2u);
+}
+
 TEST(Render, MalformedHeadersRejected) {
   // Hostile or truncated files: a clear error, no read past the end.
   const std::vector<std::vector<uint8_t>> bad = {

@@ -14,11 +14,12 @@ std::string Quote(const std::string& s) {
 }
 }  // namespace
 
-ProgramRun RunLritrx(const std::vector<std::string>& args, const std::filesystem::path& workDir) {
+ProgramRun RunLritrx(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                     const std::string& stdinFile) {
   auto outPath = workDir / "run.stdout", errPath = workDir / "run.stderr";
   std::string command = "cd " + Quote(workDir.string()) + " && " + Quote(LRITRX_PROGRAM);
   for (const auto& a : args) command += " " + Quote(a);
-  command += " </dev/null >" + Quote(outPath.string()) + " 2>" + Quote(errPath.string());
+  command += " <" + Quote(stdinFile.empty() ? "/dev/null" : stdinFile) + " >" + Quote(outPath.string()) + " 2>" + Quote(errPath.string());
   ProgramRun run;
   int raw = std::system(command.c_str());
   run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -10,7 +10,9 @@ struct ProgramRun {
 };
 
 // Arguments are passed through the shell, each one quoted.
-ProgramRun RunLritrx(const std::vector<std::string>& args, const std::filesystem::path& workDir);
+// Standard input is `stdinFile` (relative to workDir), or empty.
+ProgramRun RunLritrx(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                     const std::string& stdinFile = "");
 
 std::string ReadText(const std::filesystem::path& path);
 // Width and height from a PNG's header; {0, 0} when it is no PNG.

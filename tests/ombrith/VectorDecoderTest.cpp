@@ -93,7 +93,7 @@ TEST_P(VectorDecoder, MatchesTheScalarStepsOnEveryStream) {
   for (const Stream& stream : Streams()) {
     SCOPED_TRACE(stream.name);
     viterbi reference, vectorised;
-    ASSERT_TRUE(reference.UsePath(Path::Specified));
+    ASSERT_TRUE(reference.UsePath(Path::Scalar));
     ASSERT_TRUE(vectorised.UsePath(GetParam()));
     const size_t blocks = stream.symbols.size() / 128;
     // Every block but the first (whose start metrics are 99999 apart) runs vectorised.
@@ -123,7 +123,7 @@ TEST_P(VectorDecoder, HandsOverAtTheLimitsItCannotHold) {
   for (const Preset& preset : presets) {
     SCOPED_TRACE(preset.name);
     viterbi reference, vectorised;
-    ASSERT_TRUE(reference.UsePath(Path::Specified));
+    ASSERT_TRUE(reference.UsePath(Path::Scalar));
     ASSERT_TRUE(vectorised.UsePath(GetParam()));
     // One block first, so that neither is in its first call any more.
     uint8_t out[8];

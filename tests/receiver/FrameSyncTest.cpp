@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <numeric>
 
 #include "ReceiverFixture.h"
 #include "Sarnavel/Sarnavel.h"
@@ -53,6 +54,138 @@ TEST_F(ReceiverTest, InvertedStreamIsFoundAfterTheGoBack) {
   EXPECT_EQ(count("LRIT_Main::Detecting Unsynched Data=1 \r"), 1u);
   EXPECT_EQ(proc->totalVcduFrames, 3);
   EXPECT_EQ(proc->polarityMask, 0xFF);
+}
+
+// Normal and inverted stretches of CADUs in turn, normal first, with
+// consecutive counters from 3 (the first counter uses up the uncounted
+// first gap), delayed by `shift` bits.
+std::vector<uint8_t> StretchesOfPolarity(const std::vector<int>& stretches, int shift) {
+  std::vector<uint8_t> stream;
+  uint32_t counter = 3;
+  for (size_t i = 0; i < stretches.size(); ++i) {
+    auto cadus = sim::BuildCaduStream(rx::Frames(counter, stretches[i]));
+    if (i % 2 == 1) cadus = sim::Invert(cadus);
+    stream.insert(stream.end(), cadus.begin(), cadus.end());
+    counter += static_cast<uint32_t>(stretches[i]);
+  }
+  return rx::WithTail(sim::ShiftBits(stream, shift));
+}
+
+TEST_F(ReceiverTest, LockLostToAPolarityFlipGoesBackThenFlipsBackAtOnce) {
+  struct Case {
+    const char* what;
+    int shift;
+    std::vector<int> stretches;
+    int32_t framesFound;
+    int32_t missed;
+    uint8_t polarity;
+    int32_t inversionTried;
+  };
+  const Case cases[] = {
+      {"flip after 6 frames", 0, {6, 4}, 10, 0, 0xFF, 1},
+      {"flip after 6 frames at offset 3", 3, {6, 4}, 10, 0, 0xFF, 1},
+      // The go-back's polarity is still marked as tried when the stream
+      // turns back, so it is undone at the 1025th position without a
+      // go-back: the two markers passed meanwhile are lost and counted.
+      {"flip and flip back", 0, {6, 4, 4}, 12, 2, 0x00, 0},
+  };
+  for (const Case& c : cases) {
+    Start();
+    Load(StretchesOfPolarity(c.stretches, c.shift));
+    const ptrdiff_t frame6Data = 5 * sim::kCaduBytes + 4;
+    ASSERT_TRUE(StepToFrame(6)) << c.what;
+    EXPECT_EQ(LastSync(), frame6Data) << c.what;
+
+    // Three positions past 1024 with the lock lost, then back to where the
+    // last frame's data began, with the other polarity.
+    Steps(1026);
+    EXPECT_EQ(proc->polarityMask, 0x00) << c.what;
+    EXPECT_EQ(proc->overrunCount, 2) << c.what;
+    Step();
+    EXPECT_EQ(Position(), frame6Data) << c.what;
+    EXPECT_EQ(proc->polarityMask, 0xFF) << c.what;
+    EXPECT_EQ(proc->inversionTried, 1) << c.what;
+    EXPECT_EQ(proc->syncSeen, 0) << c.what;
+    EXPECT_EQ(proc->overrunCount, 0) << c.what;
+
+    // No marker there: the count is still past 1024, so the polarity
+    // returns at once and the search restarts one position on.
+    Step();
+    EXPECT_EQ(proc->polarityMask, 0x00) << c.what;
+    EXPECT_EQ(proc->inversionTried, 0) << c.what;
+    EXPECT_EQ(Position(), frame6Data + 1) << c.what;
+    EXPECT_EQ(LastSync(), frame6Data + 1) << c.what;
+    EXPECT_EQ(proc->bytesSinceSync, 0) << c.what;
+
+    // 1025 positions with that polarity, then the same stretch again with
+    // the other one, which finds the first inverted frame.
+    Steps(1024);
+    EXPECT_EQ(proc->polarityMask, 0x00) << c.what;
+    Step();
+    EXPECT_EQ(Position(), frame6Data + 1) << c.what;
+    EXPECT_EQ(proc->polarityMask, 0xFF) << c.what;
+    EXPECT_EQ(proc->inversionTried, 1) << c.what;
+    ASSERT_TRUE(StepToFrame(7)) << c.what;
+    EXPECT_EQ(LastSync(), 6 * sim::kCaduBytes + 4) << c.what;
+    EXPECT_EQ(proc->lastFrameCounter, 9) << c.what;
+
+    if (c.stretches.size() == 3) {
+      ASSERT_TRUE(StepToFrame(10)) << c.what;
+      Steps(1024);
+      EXPECT_EQ(proc->polarityMask, 0xFF) << c.what;
+      Step();
+      EXPECT_EQ(proc->polarityMask, 0x00) << c.what;
+      EXPECT_EQ(proc->inversionTried, 0) << c.what;
+      EXPECT_EQ(LastSync(), Position()) << c.what;
+    }
+    StepToEnd();
+    EXPECT_EQ(proc->totalVcduFrames, c.framesFound) << c.what;
+    EXPECT_EQ(proc->rsFrameErrors, 0) << c.what;
+    EXPECT_EQ(proc->missedVcduFrames, c.missed) << c.what;
+    EXPECT_EQ(proc->lastFrameCounter, 2 + std::accumulate(c.stretches.begin(), c.stretches.end(), 0))
+        << c.what;
+    EXPECT_EQ(proc->polarityMask, c.polarity) << c.what;
+    EXPECT_EQ(proc->inversionTried, c.inversionTried) << c.what;
+  }
+}
+
+TEST_F(ReceiverTest, SearchingAcceptsTwoWrongBitsUntilTheExpectedDistance) {
+  // After frame 6, marker 7 is destroyed and frame 7 shortened so that
+  // marker 8 comes `distance` bytes after where marker 7 was expected. In
+  // the search (lock 1) a marker may have 2 wrong bits; from 1019 positions
+  // on the lock is raised to 2, which takes 5, as long as fewer than two
+  // frames are estimated lost: after 1021 positions that ends the window.
+  struct Case {
+    int distance;
+    const std::vector<size_t>* flips;
+    int lockWhenTested;
+    bool found;
+  };
+  const Case cases[] = {
+      {920, &rx::kMarkerFlips2, 1, true},  {920, &rx::kMarkerFlips3, 1, false},
+      {1018, &rx::kMarkerFlips3, 1, false}, {1019, &rx::kMarkerFlips3, 2, true},
+      {1021, &rx::kMarkerFlips5, 2, true},  {1022, &rx::kMarkerFlips3, 1, false},
+  };
+  for (const Case& c : cases) {
+    Start();
+    auto stream = sim::BuildCaduStream(rx::Frames(3, 10));
+    rx::FlipMarkerBits(stream, 6, rx::kMarkerDestroyed);
+    rx::FlipMarkerBits(stream, 7, *c.flips);
+    sim::DropBytes(stream, 6 * sim::kCaduBytes + 500, static_cast<size_t>(sim::kCaduBytes - c.distance));
+    Load(rx::WithTail(stream));
+    const ptrdiff_t marker7 = 6 * sim::kCaduBytes;
+    ASSERT_TRUE(StepToFrame(6)) << c.distance;
+
+    // The step that tests the window holding marker 8.
+    ASSERT_TRUE(StepTo(marker7 + c.distance + 4)) << c.distance;
+    EXPECT_EQ(proc->lockState, c.lockWhenTested) << c.distance;
+    Step();
+    EXPECT_EQ(proc->totalVcduFrames, c.found ? 7 : 6) << c.distance << ", " << c.flips->size() << " wrong bits";
+    if (c.found) {
+      EXPECT_EQ(proc->lastFrameCounter, 10) << c.distance;
+      EXPECT_EQ(proc->rsFrameErrors, 0) << c.distance;
+    }
+  }
 }
 
 TEST_F(ReceiverTest, FirstMarkerMustBeExact) {
@@ -184,17 +317,46 @@ TEST_F(ReceiverTest, LowestMatchingOffsetWins) {
   EXPECT_EQ(proc->lastFrameCounter, 3);
 }
 
+TEST_F(ReceiverTest, SlipsCostOnlyTheFramesTheyHit) {
+  struct Case {
+    const char* what;
+    bool drop;
+    int framesFound;
+    bool frameFails;
+    int32_t missed;
+  };
+  // The first counter, 3, uses up the uncounted first gap.
+  const Case cases[] = {
+      // Frame 5 takes in the start of frame 6 and fails; frame 6's marker is
+      // gone with it; the search finds frame 7.
+      {"100 bytes lost inside frame 5", true, 9, true, 1},
+      {"100 bytes of noise between frames 5 and 6", false, 10, false, 0},
+  };
+  for (const Case& c : cases) {
+    Start();
+    auto stream = sim::BuildCaduStream(rx::Frames(3, 10));
+    std::mt19937 rng(13);
+    if (c.drop)
+      sim::DropBytes(stream, 4 * sim::kCaduBytes + 500, 100);
+    else
+      sim::InsertBytes(stream, 5 * sim::kCaduBytes, sim::RandomBytes(100, rng));
+    FeedFrames(stream);
+    EXPECT_EQ(proc->totalVcduFrames, c.framesFound) << c.what;
+    EXPECT_EQ(proc->rsFrameErrors > 0, c.frameFails) << c.what;
+    EXPECT_EQ(proc->missedVcduFrames, c.missed) << c.what;
+    EXPECT_EQ(proc->lastFrameCounter, 12) << c.what;
+  }
+}
+
 TEST_F(ReceiverTest, LostSyncResetAtThe102402ndPositionWithoutSync) {
   Start();
   std::mt19937 rng(7);
-  auto noise = sim::RandomBytes(200000, rng);
-  std::memcpy(proc->DataBuffer, noise.data(), noise.size());
-  proc->CurrentDataPtr = proc->DataBuffer + noise.size();
+  Load(sim::RandomBytes(200000, rng));
 
   auto badFrames = [&] { return proc->unsyncedByteCount / 1024; };  // GetBadFrameCount
   std::vector<std::pair<int, int>> seen;  // (step, count) at the steps that matter
   int step = 0;
-  while (proc->LRIT_Main(rx::kPublicThreshold, logPath().c_str()) == 0) {
+  while (Step() == 0) {
     ++step;
     if (step == 1023 || step == 1024 || step == 102400 || step == 102401)
       seen.emplace_back(step, badFrames());

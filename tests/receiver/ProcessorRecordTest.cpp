@@ -105,7 +105,9 @@ TEST(FailedInitialisation, PublicObjectIsNotMade) {
     settings.console = console.stream();
     FailingAllocation failing(c.allowed);
     EXPECT_THROW(Sarnavel::Sarnavel(false, false, 100, settings), std::bad_alloc) << c.allowed;
-    EXPECT_EQ(console.count(c.message), 1u) << c.allowed;
+    // Only the failing step speaks: an object never made has no teardown.
+    EXPECT_EQ(console.text(), std::string("\n\nGOES Processor Constructor Initialized \n\n") + c.message)
+        << c.allowed;
   }
 }
 

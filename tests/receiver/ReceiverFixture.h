@@ -3,8 +3,10 @@
 // its console captured, its log in a temporary folder and a fixed clock.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@ inline const std::vector<size_t> kOddBlocks = {1, 700, 4096, 3, 1500, 8192, 17, 
 // Marker bits to flip so that a marker has that many wrong bits, and no
 // window starting 1..15 bits later comes within 11 bits of the marker.
 inline const std::vector<size_t> kMarkerFlips2 = {27, 31};
+inline const std::vector<size_t> kMarkerFlips3 = {11, 18, 21};
 inline const std::vector<size_t> kMarkerFlips5 = {11, 18, 21, 27, 29};
 inline const std::vector<size_t> kMarkerFlips6 = {11, 18, 21, 27, 29, 31};
 inline const std::vector<size_t> kMarkerFlips8 = {7, 14, 18, 19, 27, 28, 29, 31};
@@ -103,6 +106,35 @@ class ReceiverTest : public ::testing::Test {
   void FeedFrames(const std::vector<uint8_t>& stream, const std::vector<size_t>& sizes = kOddBlocks,
                   int threshold = kPublicThreshold) {
     Feed(WithTail(stream), sizes, threshold);
+  }
+
+  // For tests that take the receiver one step at a time: the whole stream
+  // is buffered at once, and positions are offsets into the input buffer.
+  void Load(const std::vector<uint8_t>& stream) {
+    std::memcpy(proc->DataBuffer, stream.data(), stream.size());
+    proc->CurrentDataPtr = proc->DataBuffer + stream.size();
+  }
+  int Step(int threshold = kPublicThreshold) {
+    return proc->LRIT_Main(threshold, proc->settings.logPath.c_str());
+  }
+  void Steps(int n, int threshold = kPublicThreshold) {
+    for (int i = 0; i < n; ++i) Step(threshold);
+  }
+  // Steps on while a step can still run.
+  void StepToEnd(int threshold = kPublicThreshold) {
+    while (proc->CurrentDataPtr - proc->syncSearchPtr >= 2048) Step(threshold);
+  }
+  ptrdiff_t Position() const { return proc->syncSearchPtr - proc->DataBuffer; }
+  ptrdiff_t LastSync() const { return proc->lastSyncPtr - proc->DataBuffer; }
+  // Steps until the search stands at `position`; false if it does not get
+  // there within `limit` steps.
+  bool StepTo(ptrdiff_t position, int threshold = kPublicThreshold, int limit = 10000) {
+    for (int i = 0; i < limit && Position() != position; ++i) Step(threshold);
+    return Position() == position;
+  }
+  bool StepToFrame(int32_t frames, int threshold = kPublicThreshold, int limit = 10000) {
+    for (int i = 0; i < limit && proc->totalVcduFrames < frames; ++i) Step(threshold);
+    return proc->totalVcduFrames == frames;
   }
 
   std::string logPath() const { return folder.str() + "testBER.log"; }

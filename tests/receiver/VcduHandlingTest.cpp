@@ -112,14 +112,39 @@ TEST_F(ReceiverTest, StatisticsPeriodAndLogFrames) {
   }
 }
 
+TEST_F(ReceiverTest, LogThatCannotBeOpenedIsSkippedSilently) {
+  Start(500);
+  proc->settings.logPath = folder.str() + "no-such-folder/testBER.log";
+  FeedFrames(sim::BuildCaduStream(rx::Frames(1, 500)), {8192});
+  EXPECT_EQ(text(),
+            "\n\nGOES Processor Constructor Initialized \n\n"
+            "  Vit.BER=0.000e+00   Viterbi Errs= 0   RS Frame Errors=0   Missed VCDU Frames= 0   Total VCDU Frames=500\n");
+  EXPECT_FALSE(std::filesystem::exists(proc->settings.logPath));
+}
+
 TEST_F(ReceiverTest, MarkerWithEightWrongBitsPrintsItsLineWithoutAPeriod) {
-  // Only a threshold of 8 or more lets such a marker through.
-  Start(0);
-  auto stream = sim::BuildCaduStream(rx::Frames(1, 8));
-  rx::FlipMarkerBits(stream, 6, rx::kMarkerFlips8);
-  FeedFrames(stream, rx::kOddBlocks, 8);
-  EXPECT_EQ(proc->totalVcduFrames, 8);
-  EXPECT_EQ(StatisticsFrames(text(), "  Vit.BER="), (std::vector<int>{7}));
+  // Only a threshold of 8 or more lets such a marker through. Without a
+  // period its line still comes, and at a multiple of 500 so does the log.
+  struct Case {
+    int berRate;
+    std::vector<int> flippedFrames;
+    std::vector<int> logLines;
+  };
+  const Case cases[] = {
+      {0, {7, 500}, {500}},
+      {-5, {499, 500}, {500}},
+  };
+  const auto clean = sim::BuildCaduStream(rx::Frames(1, 501));
+  for (const Case& c : cases) {
+    Start(c.berRate);
+    auto stream = clean;
+    for (int frame : c.flippedFrames) rx::FlipMarkerBits(stream, frame - 1, rx::kMarkerFlips8);
+    FeedFrames(stream, {8192}, 8);
+    EXPECT_EQ(proc->totalVcduFrames, 501) << c.berRate;
+    EXPECT_EQ(StatisticsFrames(text(), "  Vit.BER="), c.flippedFrames) << c.berRate;
+    EXPECT_EQ(StatisticsFrames(ReadFile(logPath()), "12/24/26 13:45:07 Vit.BER="), c.logLines)
+        << c.berRate;
+  }
 }
 
 TEST_F(ReceiverTest, MissedFrameEstimate) {

@@ -35,10 +35,15 @@ struct Params {
 // Returns whether the packet decoded, so callers can see both outcomes occur.
 bool ExpectSameOutcome(const Params& p, const Bytes& packet) {
   CRiceDecompression reference(p.options, p.bits, p.block, p.width, p.lines);
-  CFastRiceDecompression fast(p.options, p.bits, p.block, p.width, p.lines);
-  const Outcome want = Run(reference, packet), got = Run(fast, packet);
-  EXPECT_EQ(got, want) << "options " << p.options << " bits " << p.bits << " block " << p.block
-                       << " width " << p.width << " lines " << p.lines << " size " << packet.size();
+  const Outcome want = Run(reference, packet);
+  for (auto build :
+       {CFastRiceDecompression::Build::Best, CFastRiceDecompression::Build::Portable}) {
+    CFastRiceDecompression fast(p.options, p.bits, p.block, p.width, p.lines, build);
+    EXPECT_EQ(Run(fast, packet), want)
+        << "build " << static_cast<int>(build) << " options " << p.options << " bits " << p.bits
+        << " block " << p.block << " width " << p.width << " lines " << p.lines << " size "
+        << packet.size();
+  }
   return want.ok;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "RiceTestSupport.h"
+#include "Sarnavel/rice/RiceDecodeFailure.h"
 #include "simulator/RiceEncoder.h"
 
 namespace {
@@ -68,6 +69,11 @@ TEST(RiceParameters, UndecodableParametersFailEveryPacket) {
         << p.bits << " " << p.block << " " << p.width << " " << p.lines;
     EXPECT_EQ(d.GetOutputLength(), 0);
     EXPECT_EQ(d.GetTotalInput(), 0);
+    // Called directly, the line decoder refuses too (a line of no blocks
+    // would take no bits and never end).
+    d.InputPtr = packet.data();
+    d.InputLength = 2;
+    EXPECT_THROW(d.DecodeScanlines(), RiceDecodeFailure);
   }
 }
 

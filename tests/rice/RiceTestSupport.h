@@ -27,7 +27,8 @@ std::optional<std::vector<uint8_t>> DecodeWith(const RiceParams& p,
   return std::vector<uint8_t>(out, out + d.GetOutputLength());
 }
 
-// Every packet a test decodes goes through both decoders, which must agree.
+// Every packet a test decodes goes through the reference decoder and each
+// build of the fast one, which must agree.
 inline std::optional<std::vector<uint8_t>> DecodeRice(const RiceParams& p,
                                                       const std::vector<uint8_t>& packet) {
   auto reference = DecodeWith<CRiceDecompression>(p, packet);

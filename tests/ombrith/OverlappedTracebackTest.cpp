@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "Ombrith/TwoWalkTraceback.h"
+#include "Ombrith/OverlappedTraceback.h"
 #include "Ombrith/viterbi.h"
 
 namespace {
 
-// Random decisions are the worst case for the second walk's guess (paths
-// rarely merge), so both the guess and the walk-again branch get exercised;
+// Random decisions are the worst case for the guessed walks (paths rarely
+// merge), so both the guesses and the walk-again branches get exercised;
 // uniform memories merge at once.
-TEST(TwoWalkTraceback, GivesTheSingleWalksBytes) {
+TEST(OverlappedTraceback, GivesTheSingleWalksBytes) {
   std::mt19937 random(31);
   viterbi decoder;
   uint32_t paths[128][2];
@@ -23,7 +23,7 @@ TEST(TwoWalkTraceback, GivesTheSingleWalksBytes) {
     const uint32_t pi = static_cast<uint32_t>(random() % 128);
     uint8_t expected[8], actual[8];
     decoder.traceback(paths, pi, expected);
-    TwoWalkTraceback(paths, pi, actual);
+    OverlappedTraceback(paths, pi, actual);
     ASSERT_EQ(0, std::memcmp(expected, actual, 8)) << "trial " << trial << " pi " << pi;
   }
 }

@@ -1,0 +1,293 @@
+// Each performance goal measured side by side with its peer, in one run, on
+// identical inputs:
+//   Viterbi K = 7 r = 1/2: Decode27 vs VOLK's conv_k7_r2 kernel + traceback,
+//   Reed-Solomon (255,223) x 4: CReedSolomon::Decode vs libfec decode_rs_ccsds,
+//   Rice: a new CFastRiceDecompression per packet vs libaec aec_decode,
+//   the whole chain: soft symbols to files on one core against the downlink
+//   symbol rates, and the peak resident memory of `lritrx receive`.
+// After the usual table, one line per goal: its name, ours, the peer and the
+// ratio (medians when --benchmark_repetitions is given).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Ombrith/Ombrith.h"
+#include "Sarnavel/reedsolomon/ReedSolomon.h"
+#include "benchmarks/common/ChildProcess.h"
+#include "benchmarks/common/RsBlocks.h"
+#include "benchmarks/common/ViterbiStreams.h"
+#include "lritrx/ChainReceiver.h"
+#include "lritrx/OutputFolders.h"
+#include "lritrx/ReceiveSummary.h"
+#include "lritrx/SimulatedPass.h"
+#include "simulator/CodedLink.h"
+
+#ifdef HAVE_LIBAEC
+#include "Sarnavel/rice/FastRiceDecompression.h"
+#include "benchmarks/rice/RicePacketSets.h"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each measured case reports its rate in the counter "rate"; the goal lines
+// pair cases by name.
+void SetRate(benchmark::State& state, double unitsPerIteration) {
+  state.counters["rate"] =
+      benchmark::Counter(unitsPerIteration * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// ---- Viterbi ----
+
+void ViterbiOurs(benchmark::State& state, const bench::CodedStream* s) {
+  std::vector<uint8_t> decoded;
+  for (auto _ : state) {
+    bench::DecodeWithOmbrith(*s, decoded);
+    benchmark::DoNotOptimize(decoded.data());
+  }
+  SetRate(state, 8.0 * static_cast<double>(s->data.size()) / 1e6);
+  state.counters["BER"] = static_cast<double>(sim::CountBitErrors(decoded, s->data)) / (8.0 * s->data.size());
+}
+
+#ifdef HAVE_VOLK
+void ViterbiVolk(benchmark::State& state, const bench::CodedStream* s) {
+  bench::VolkK7Decoder volk(*s);
+  std::vector<uint8_t> decoded;
+  for (auto _ : state) {
+    volk.Decode(true, decoded);
+    benchmark::DoNotOptimize(decoded.data());
+  }
+  SetRate(state, static_cast<double>(volk.bits()) / 1e6);
+  state.counters["BER"] = static_cast<double>(sim::CountBitErrors(decoded, s->data)) / (8.0 * s->data.size());
+}
+#endif
+
+// ---- Reed-Solomon ----
+
+void RsOurs(benchmark::State& state, int errors) {
+  const auto blocks = bench::NoisyRsBlocks(errors);
+  CReedSolomon rs(8, 16, 112, 11, 0, 4, 0, 1);
+  bench::RsBlock work;
+  size_t next = 0;
+  for (auto _ : state) {
+    work = blocks[next++ % blocks.size()];
+    rs.Decode(work.data());
+    benchmark::DoNotOptimize(rs.CorrectableErrorsInFrame());
+    benchmark::ClobberMemory();
+  }
+  SetRate(state, 1.0);
+}
+
+#ifdef HAVE_LIBFEC
+void RsLibfec(benchmark::State& state, int errors) {
+  const auto blocks = bench::NoisyRsBlocks(errors);
+  bench::RsBlock work;
+  size_t next = 0;
+  for (auto _ : state) {
+    work = blocks[next++ % blocks.size()];
+    benchmark::DoNotOptimize(bench::LibfecDecodeBlock(work));
+    benchmark::ClobberMemory();
+  }
+  SetRate(state, 1.0);
+}
+#endif
+
+// ---- Rice ----
+
+#ifdef HAVE_LIBAEC
+void RiceOurs(benchmark::State& state, int lines) {
+  const auto& set = bench::RicePackets(0, lines);
+  bool ok = true;
+  for (auto _ : state) ok &= bench::DecodeRicePackets<CFastRiceDecompression>(set);
+  if (!ok) state.SkipWithError("a packet failed to decode");
+  SetRate(state, static_cast<double>(set.outputBytes) / 1e6);
+}
+
+void RiceLibaec(benchmark::State& state, int lines) {
+  const auto& set = bench::RicePackets(0, lines);
+  std::vector<uint8_t> out;
+  bool ok = true;
+  for (auto _ : state) ok &= bench::DecodeRicePacketsWithLibaec(set, out);
+  if (!ok) state.SkipWithError("a packet failed to decode");
+  SetRate(state, static_cast<double>(set.outputBytes) / 1e6);
+}
+#endif
+
+// ---- The whole chain ----
+
+const lritrx::SimulatedPass& ChainPass() {
+  static const lritrx::SimulatedPass pass = [] {
+    lritrx::SimulationOptions options;
+    options.channel.ebN0dB = 6.0;
+    return lritrx::Simulate(options);
+  }();
+  return pass;
+}
+
+const fs::path& Scratch() {
+  static const fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("lrit-peer-bench-" + std::to_string(getpid()));
+    fs::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+// In this process, fed in the blocks `lritrx receive` reads.
+void ChainInProcess(benchmark::State& state) {
+  const auto& stream = ChainPass().stream;
+  Sarnavel::Settings settings;
+  std::string error;
+  if (!lritrx::PrepareOutput((Scratch() / "in-process").string(), settings, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  std::FILE* quiet = std::fopen("/dev/null", "w");
+  settings.console = quiet;
+  size_t files = 0;
+  settings.fileWritten = [&](const std::string&) { ++files; };
+  for (auto _ : state) {
+    lritrx::ChainReceiver chain(lritrx::ChainOptions{}, settings);
+    constexpr size_t kBlock = 1 << 16;
+    for (size_t at = 0; at < stream.size(); at += kBlock)
+      chain.Feed(stream.data() + at, std::min(kBlock, stream.size() - at));
+    chain.Finish();
+  }
+  std::fclose(quiet);
+  if (files != ChainPass().pass.files.size() * static_cast<size_t>(state.iterations()))
+    state.SkipWithError("files went missing");
+  SetRate(state, static_cast<double>(stream.size()));
+}
+
+// ---- Goal lines ----
+
+class GoalReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const bool aggregate = run.run_type == Run::RT_Aggregate;
+      if (aggregate && run.aggregate_name != "median") continue;
+      const auto rate = run.counters.find("rate");
+      if (rate == run.counters.end()) continue;
+      // A median, once there, wins over the single repetitions.
+      if (aggregate || !medians_.count(run.run_name.str())) rates[run.run_name.str()] = rate->second.value;
+      if (aggregate) medians_[run.run_name.str()] = true;
+      const auto ber = run.counters.find("BER");
+      if (ber != run.counters.end()) bers[run.run_name.str()] = ber->second.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> rates, bers;
+
+ private:
+  std::map<std::string, bool> medians_;
+};
+
+struct Goal {
+  std::string line;  // printed name of the comparison
+  std::string ours, peer;  // case names
+  std::string peerLabel, unit;
+};
+
+void PrintGoal(GoalReporter& r, const Goal& g) {
+  if (!r.rates.count(g.ours) || !r.rates.count(g.peer)) return;
+  const double ours = r.rates[g.ours], peer = r.rates[g.peer];
+  std::printf("%s: ours %.1f %s, %s %.1f %s, ratio %.1fx", g.line.c_str(), ours, g.unit.c_str(),
+              g.peerLabel.c_str(), peer, g.unit.c_str(), ours / peer);
+  if (r.bers.count(g.ours) && r.bers.count(g.peer))
+    std::printf(" (BER ours %.2e, peer %.2e)", r.bers[g.ours], r.bers[g.peer]);
+  std::printf("\n");
+}
+
+void PrintChain(GoalReporter& r) {
+  const auto it = r.rates.find("chain/ours/real_time");
+  if (it == r.rates.end()) return;
+  const double rate = it->second;
+  std::printf("chain soft symbols to files, one core, HRIT: ours %.0f sym/s, HRIT %.0f sym/s, ratio %.1fx\n", rate,
+              lritrx::kHritSymbolRate, rate / lritrx::kHritSymbolRate);
+  std::printf("chain soft symbols to files, one core, LRIT: ours %.0f sym/s, LRIT %.0f sym/s, ratio %.1fx\n", rate,
+              lritrx::kLritSymbolRate, rate / lritrx::kLritSymbolRate);
+}
+
+// The program itself on the pass as a symbol file: its rate and its peak
+// resident memory.
+void PrintProgramRun() {
+  const auto& stream = ChainPass().stream;
+  const fs::path symbols = Scratch() / "pass.sym";
+  std::ofstream(symbols, std::ios::binary)
+      .write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
+  const bench::ProgramRun run = bench::RunQuietly(
+      {LRITRX_PROGRAM, "receive", symbols.string(), "--out", (Scratch() / "program").string(), "--quiet"});
+  if (!run.started || run.exitCode != 0) {
+    std::printf("lritrx receive: could not be run (%s)\n", LRITRX_PROGRAM);
+    return;
+  }
+  const double rate = static_cast<double>(stream.size()) / run.seconds;
+  std::printf("lritrx receive process, %zu symbols: %.0f sym/s, ratio %.1fx HRIT, %.1fx LRIT; "
+              "peak resident memory %.1f MB\n",
+              stream.size(), rate, rate / lritrx::kHritSymbolRate, rate / lritrx::kLritSymbolRate,
+              run.peakResidentMB);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  std::vector<Goal> goals;
+  const bench::CodedStream* noisy = &bench::NoisyStream(3);
+  const bench::CodedStream* clean = &bench::CleanStream();
+  benchmark::RegisterBenchmark("viterbi/3dB/ours", ViterbiOurs, noisy)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("viterbi/clean/ours", ViterbiOurs, clean)->Unit(benchmark::kMillisecond);
+#ifdef HAVE_VOLK
+  benchmark::RegisterBenchmark("viterbi/3dB/volk", ViterbiVolk, noisy)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("viterbi/clean/volk", ViterbiVolk, clean)->Unit(benchmark::kMillisecond);
+#endif
+  goals.push_back({"viterbi k7r2 3dB", "viterbi/3dB/ours", "viterbi/3dB/volk", "VOLK+traceback", "Mbit/s"});
+  goals.push_back({"viterbi k7r2 clean 0/255", "viterbi/clean/ours", "viterbi/clean/volk", "VOLK+traceback", "Mbit/s"});
+
+  for (int errors : {0, 16}) {
+    const std::string tag = errors == 0 ? "clean" : "16err";
+    benchmark::RegisterBenchmark(("rs/" + tag + "/ours").c_str(), RsOurs, errors);
+#ifdef HAVE_LIBFEC
+    benchmark::RegisterBenchmark(("rs/" + tag + "/libfec").c_str(), RsLibfec, errors);
+#endif
+    goals.push_back({errors == 0 ? "reed-solomon clean blocks" : "reed-solomon 16 errors per codeword",
+                     "rs/" + tag + "/ours", "rs/" + tag + "/libfec", "libfec", "blocks/s"});
+  }
+
+#ifdef HAVE_LIBAEC
+  const std::string content = RecordedImage(1).empty() ? "synthetic image" : "recorded GOES-16 image";
+  for (int lines : {1, 8}) {
+    const std::string tag = std::to_string(lines) + "line";
+    benchmark::RegisterBenchmark(("rice/" + tag + "/ours").c_str(), RiceOurs, lines);
+    benchmark::RegisterBenchmark(("rice/" + tag + "/libaec").c_str(), RiceLibaec, lines);
+    goals.push_back({"rice 8-bit 2712 columns, " + std::to_string(lines) + (lines == 1 ? " line" : " lines") +
+                         " per packet, " + content,
+                     "rice/" + tag + "/ours", "rice/" + tag + "/libaec", "libaec", "MB/s"});
+  }
+#endif
+
+  benchmark::RegisterBenchmark("chain/ours", ChainInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+  GoalReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::printf("\n");
+  for (const Goal& g : goals) PrintGoal(reporter, g);
+  PrintChain(reporter);
+  PrintProgramRun();
+  std::error_code ec;
+  fs::remove_all(Scratch(), ec);
+  return 0;
+}
