@@ -34,7 +34,9 @@ void CGoesProcessor::ProcessLRITfile(int bytes) {
     // The header walk left the stem followed by "_99.lrit".
     std::string placeholder(lritFileName);
     std::string stem = placeholder.substr(0, placeholder.size() - kPlaceholderSuffix);
-    name = stem + (productId == kSegmentedProduct ? "_" + SegmentDigits(segmentSeqNo) : "") + ".lrit";
+    name = stem;
+    if (productId == kSegmentedProduct) name.append("_").append(SegmentDigits(segmentSeqNo));
+    name.append(".lrit");
     std::string trimmed = stem + ".lrit";
     std::memcpy(lritFileName, trimmed.c_str(), trimmed.size() + 1);
     shown = trimmed;

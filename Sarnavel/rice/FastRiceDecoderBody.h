@@ -133,6 +133,27 @@ class Bits {
     }
   }
 
+  // f(i, field) for n fields of k bits each (1 <= k <= 31), in order.
+  template <class F>
+  [[gnu::always_inline]] void ForFields(int n, int k, F f) {
+    const int perFill = 56 / k;
+    int i = 0;
+    while (i < n) {
+      if (count_ < 56) Refill();
+      const int m = Min(n - i, perFill);
+      uint64_t w = reg_;
+      const int drop = 64 - k;
+#pragma GCC unroll 4
+      for (int j = 0; j < m; ++j) {
+        f(i + j, static_cast<uint32_t>(w >> drop));
+        w <<= k;
+      }
+      reg_ <<= m * k;
+      count_ -= m * k;
+      i += m;
+    }
+  }
+
   // n fields of k bits each (1 <= k <= 32).
   [[gnu::always_inline]] void Fields(uint32_t* v, int n, int k) {
     const int perFill = 56 / k;
@@ -208,6 +229,14 @@ class LineOutput {
  public:
   LineOutput(uint8_t* out, int count, uint32_t maxValue)
       : out_(out), left_(count), max_(maxValue) {}
+
+  int Left() const { return left_; }
+
+  // One value, when the line has room for it (see Left).
+  [[gnu::always_inline]] void Value(uint32_t v) {
+    if (Predictor) v = Predict(v);
+    Put(v);
+  }
 
   void Reference(uint32_t v) {
     if (left_ <= 0) return;
@@ -356,8 +385,16 @@ int DecodeForm(const FastRiceJob& job) {
         }
       } else if (id < noCompression) {  // fundamental sequence (k = 0) or split samples
         const int k = static_cast<int>(id) - 1;
-        in.Fundamentals<false>(values + first, J - first);
-        if (k > 0) in.AppendFields(values + first, J - first, k);
+        const int coded = J - first;
+        in.Fundamentals<false>(values + first, coded);
+        if (k > 0 && out.Left() >= coded) {
+          // Low parts straight into the output: the block lies within the line.
+          const uint32_t* high = values + first;
+          in.ForFields(coded, k, [&](int i, uint32_t low) { out.Value((high[i] << k) | low); });
+          ++b;
+          continue;
+        }
+        if (k > 0) in.AppendFields(values + first, coded, k);
       } else {
         in.Fields(values + first, J - first, n);
       }

@@ -1,17 +1,21 @@
 #pragma once
 // Runs a program to its end, its output thrown away, and reports what the
 // benchmarks want of it: exit status, wall time, peak resident memory.
+//
+// The peak is read from the program's own /proc status (VmHWM) while it
+// stops on its way out. The rusage of wait4 would not do: Linux carries
+// the parent's peak over into the child across fork and exec, and this
+// parent holds whole simulated passes.
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace bench {
 
@@ -19,31 +23,56 @@ struct ProgramRun {
   bool started = false;
   int exitCode = -1;  // -1 when it did not exit normally
   double seconds = 0;
-  double peakResidentMB = 0;
+  double peakResidentMB = 0;  // 0 when it could not be read
 };
+
+// VmHWM of a live process, in MB.
+inline double PeakResidentMB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string key; status >> key;) {
+    if (key == "VmHWM:") {
+      double kB = 0;
+      status >> kB;
+      return kB / 1024.0;
+    }
+    status.ignore(1 << 12, '\n');
+  }
+  return 0;
+}
 
 inline ProgramRun RunQuietly(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   ProgramRun run;
   const auto start = std::chrono::steady_clock::now();
-  pid_t pid;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) == pid) {
-      run.started = true;
-      run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      run.peakResidentMB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+  const pid_t pid = fork();
+  if (pid < 0) return run;
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  // The first stop is the program's exec (or nothing, when tracing is refused).
+  if (waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL));
+    ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+    while (waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
+      long signal = WSTOPSIG(status);
+      if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+        run.peakResidentMB = PeakResidentMB(pid);
+        signal = 0;
+      }
+      ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(signal));
     }
   }
-  posix_spawn_file_actions_destroy(&actions);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.started = WIFEXITED(status) && WEXITSTATUS(status) != 127;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
 

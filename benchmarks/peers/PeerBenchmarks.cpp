@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -20,13 +19,11 @@
 
 #include "Ombrith/Ombrith.h"
 #include "Sarnavel/reedsolomon/ReedSolomon.h"
-#include "benchmarks/common/ChildProcess.h"
+#include "benchmarks/common/ReceiveChain.h"
 #include "benchmarks/common/RsBlocks.h"
 #include "benchmarks/common/ViterbiStreams.h"
-#include "lritrx/ChainReceiver.h"
 #include "lritrx/OutputFolders.h"
 #include "lritrx/ReceiveSummary.h"
-#include "lritrx/SimulatedPass.h"
 #include "simulator/CodedLink.h"
 
 #ifdef HAVE_LIBAEC
@@ -123,30 +120,12 @@ void RiceLibaec(benchmark::State& state, int lines) {
 
 // ---- The whole chain ----
 
-const lritrx::SimulatedPass& ChainPass() {
-  static const lritrx::SimulatedPass pass = [] {
-    lritrx::SimulationOptions options;
-    options.channel.ebN0dB = 6.0;
-    return lritrx::Simulate(options);
-  }();
-  return pass;
-}
-
-const fs::path& Scratch() {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("lrit-peer-bench-" + std::to_string(getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
 // In this process, fed in the blocks `lritrx receive` reads.
 void ChainInProcess(benchmark::State& state) {
-  const auto& stream = ChainPass().stream;
+  const auto& stream = bench::ChainPass().stream;
   Sarnavel::Settings settings;
   std::string error;
-  if (!lritrx::PrepareOutput((Scratch() / "in-process").string(), settings, error)) {
+  if (!lritrx::PrepareOutput((bench::ScratchFolder() / "in-process").string(), settings, error)) {
     state.SkipWithError(error.c_str());
     return;
   }
@@ -154,15 +133,9 @@ void ChainInProcess(benchmark::State& state) {
   settings.console = quiet;
   size_t files = 0;
   settings.fileWritten = [&](const std::string&) { ++files; };
-  for (auto _ : state) {
-    lritrx::ChainReceiver chain(lritrx::ChainOptions{}, settings);
-    constexpr size_t kBlock = 1 << 16;
-    for (size_t at = 0; at < stream.size(); at += kBlock)
-      chain.Feed(stream.data() + at, std::min(kBlock, stream.size() - at));
-    chain.Finish();
-  }
+  for (auto _ : state) bench::ReceiveInProcess(stream, settings);
   std::fclose(quiet);
-  if (files != ChainPass().pass.files.size() * static_cast<size_t>(state.iterations()))
+  if (files != bench::ChainPass().pass.files.size() * static_cast<size_t>(state.iterations()))
     state.SkipWithError("files went missing");
   SetRate(state, static_cast<double>(stream.size()));
 }
@@ -171,6 +144,7 @@ void ChainInProcess(benchmark::State& state) {
 
 class GoalReporter : public benchmark::ConsoleReporter {
  public:
+  GoalReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
@@ -209,7 +183,7 @@ void PrintGoal(GoalReporter& r, const Goal& g) {
 }
 
 void PrintChain(GoalReporter& r) {
-  const auto it = r.rates.find("chain/ours/real_time");
+  const auto it = r.rates.find("chain/ours");
   if (it == r.rates.end()) return;
   const double rate = it->second;
   std::printf("chain soft symbols to files, one core, HRIT: ours %.0f sym/s, HRIT %.0f sym/s, ratio %.1fx\n", rate,
@@ -221,12 +195,8 @@ void PrintChain(GoalReporter& r) {
 // The program itself on the pass as a symbol file: its rate and its peak
 // resident memory.
 void PrintProgramRun() {
-  const auto& stream = ChainPass().stream;
-  const fs::path symbols = Scratch() / "pass.sym";
-  std::ofstream(symbols, std::ios::binary)
-      .write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
-  const bench::ProgramRun run = bench::RunQuietly(
-      {LRITRX_PROGRAM, "receive", symbols.string(), "--out", (Scratch() / "program").string(), "--quiet"});
+  const auto& stream = bench::ChainPass().stream;
+  const bench::ProgramRun run = bench::RunReceiveProgram(LRITRX_PROGRAM, stream);
   if (!run.started || run.exitCode != 0) {
     std::printf("lritrx receive: could not be run (%s)\n", LRITRX_PROGRAM);
     return;
@@ -278,7 +248,8 @@ int main(int argc, char** argv) {
   }
 #endif
 
-  benchmark::RegisterBenchmark("chain/ours", ChainInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+  // CPU time: the rate of one core, whatever else the machine runs.
+  benchmark::RegisterBenchmark("chain/ours", ChainInProcess)->Unit(benchmark::kMillisecond);
 
   GoalReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -288,6 +259,6 @@ int main(int argc, char** argv) {
   PrintChain(reporter);
   PrintProgramRun();
   std::error_code ec;
-  fs::remove_all(Scratch(), ec);
+  fs::remove_all(bench::ScratchFolder(), ec);
   return 0;
 }

@@ -19,11 +19,13 @@ inline std::optional<std::filesystem::path> Folder() {
   return std::nullopt;
 }
 
+using Path = std::filesystem::path;
+
 }  // namespace testdata
 
 // Skips the current test unless DATA_FOLDER/relative exists; sets `path`.
 #define REQUIRE_TEST_DATA(path, relative)                                         \
-  std::filesystem::path path;                                                     \
+  testdata::Path path;                                                            \
   do {                                                                            \
     auto folder_ = testdata::Folder();                                            \
     if (!folder_ || !std::filesystem::exists(*folder_ / (relative)))              \

@@ -303,45 +303,130 @@ std::vector<uint32_t> Lines(int width, int lines, uint32_t seed) {
 
 }  // namespace
 
-TEST_F(FileLayer, RiceImagePacketsAreStoredExpanded) {
+TEST_F(FileLayer, RiceImageKeepsItsFirstPacketAndExpandsTheOthers) {
+  // Two images in a row: one with its own Rice parameters, then one without
+  // record 131, which must be decoded with the defaults (options 49, 16
+  // pixels per block, 1 scan line per packet), not with what the first left.
+  // Each first packet also carries a compressed line as file data: it is
+  // stored as it came.
+  struct Image {
+    const char* name;
+    bool record131;
+    int pixelsPerBlock;
+    int linesPerPacket;
+  };
   const int width = 100;
-  sim::RiceImageParameters params{49, 8, 16, width};
-  Bytes header = LritFileBuilder()
-                     .Primary(sim::kImageFile)
-                     .ImageStructure(8, width, 3, 1)
-                     .Product(7, 1)
-                     .Rice(49, 16, 1)
-                     .Annotation("RICE.lrit")
-                     .Build();
-  std::vector<Bytes> pieces{header};
-  Bytes expected = header;
-  for (uint32_t line = 0; line < 3; ++line) {
-    auto samples = Lines(width, 1, line * 40);
-    pieces.push_back(sim::RiceEncodePacket(params, samples));
-    Bytes expanded = sim::RiceExpandedBytes(params, samples);
+  for (Image image : {Image{"OWN.lrit", true, 8, 2}, Image{"DEFAULT.lrit", false, 16, 1}}) {
+    sim::RiceImageParameters params{49, 8, image.pixelsPerBlock, width};
+    LritFileBuilder header;
+    header.Primary(sim::kImageFile).ImageStructure(8, width, uint16_t(4 * image.linesPerPacket), 1).Product(7, 1);
+    if (image.record131) header.Rice(49, uint8_t(image.pixelsPerBlock), uint8_t(image.linesPerPacket));
+    header.Annotation(image.name).Data(sim::RiceEncodePacket(params, Lines(width, image.linesPerPacket, 3)));
+    std::vector<Bytes> pieces{header.Build()};
+    Bytes expected = pieces[0];
+    for (uint32_t packet = 0; packet < 3; ++packet) {
+      auto samples = Lines(width, image.linesPerPacket, packet * 40);
+      pieces.push_back(sim::RiceEncodePacket(params, samples));
+      Bytes expanded = sim::RiceExpandedBytes(params, samples);
+      expected.insert(expected.end(), expanded.begin(), expanded.end());
+    }
+    sim::Packetiser pk(300);
+    Complete(pk.Pieces(pieces));
+    EXPECT_EQ(Written()[image.name], expected) << image.name;
+  }
+}
+
+// Filling the assembly buffer up to a last piece that fits or not: either a
+// stray first packet, measured with its transport header although that is
+// not stored, or one more expansion. Flat lines of the widest image expand
+// to kExpandedBytes each.
+constexpr int kWidest = 65535;
+constexpr int kLinesPerFill = 61;
+constexpr int64_t kExpandedBytes = int64_t(kWidest) * kLinesPerFill;
+
+struct OverloadCase {
+  const char* what;
+  bool expansionLast;
+  int64_t roomLeft;  // room before the last piece less what it is measured by
+};
+
+class AssemblyRoom : public FileLayer, public ::testing::WithParamInterface<OverloadCase> {};
+
+TEST_P(AssemblyRoom, OverloadDropsTheFileAndReleasesTheExpansion) {
+  const OverloadCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  sim::RiceImageParameters params{49, 8, 16, kWidest};
+  LritFileBuilder header;
+  header.Primary(sim::kImageFile)
+      .ImageStructure(8, kWidest, 5 * kLinesPerFill, 1)
+      .Product(7, 1)
+      .Rice(49, 16, kLinesPerFill)
+      .Annotation("FULL.lrit");
+  const int fills = c.expansionLast ? 3 : 4;
+  // What the first packet stores sets the room left before the last piece.
+  int64_t firstStored = static_cast<int64_t>(header.HeaderLength());
+  if (c.expansionLast) firstStored = FILE_BUFFER_SIZE - (fills + 1) * kExpandedBytes - c.roomLeft;
+  header.Data(Bytes(static_cast<size_t>(firstStored) - header.HeaderLength(), 0x5A));
+  std::vector<Bytes> pieces{header.Build()};
+  Bytes packed = sim::RiceEncodePacket(params, std::vector<uint32_t>(size_t(kWidest) * kLinesPerFill, 7));
+  Bytes expanded = sim::RiceExpandedBytes(params, std::vector<uint32_t>(size_t(kWidest) * kLinesPerFill, 7));
+  Bytes expected = pieces[0];
+  for (int i = 0; i < fills + (c.expansionLast ? 1 : 0); ++i) {
+    pieces.push_back(packed);
     expected.insert(expected.end(), expanded.begin(), expanded.end());
   }
   sim::Packetiser pk(300);
-  Complete(pk.Pieces(pieces));
-  EXPECT_EQ(Written()["RICE.lrit"], expected);
+  Bytes gathered = Concat(pk.Pieces(pieces));
+  const char* name = "FULL.lrit";
+  if (!c.expansionLast) {
+    int64_t room = FILE_BUFFER_SIZE - static_cast<int64_t>(expected.size());
+    Bytes late = LritFileBuilder().Primary(sim::kImageFile).Annotation("LATE.lrit").Build();
+    late.resize(static_cast<size_t>(room - c.roomLeft) - sim::kTransportHeaderBytes, 0x33);
+    expected.insert(expected.end(), late.begin(), late.end());
+    Bytes user = sim::TransportHeader(1, late.size());
+    user.insert(user.end(), late.begin(), late.end());
+    Packet stray = sim::MakePacket(300, sim::kFirstSegment, 0, user);
+    gathered.insert(gathered.end(), stray.begin(), stray.end());
+    name = "LATE.lrit";
+  }
+  Complete(gathered);
+  FileMap w = Written();
+  EXPECT_EQ(p->riceOutput, nullptr);
+  if (c.roomLeft >= 0) {
+    EXPECT_EQ(console.count("Overload"), 0u);
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_TRUE(w[name] == expected);  // megabytes: not printed on failure
+  } else {
+    EXPECT_EQ(console.count("TMP Buffer Overload \n"), 1u);
+    EXPECT_TRUE(w.empty());
+  }
 }
 
-TEST_F(FileLayer, ExpansionThatDoesNotFitIsDroppedAndReleased) {
-  // Two packets that each expand to almost the whole assembly buffer.
-  const int width = 65535, lines = 240;
-  sim::RiceImageParameters params{49, 8, 16, width};
-  Bytes header = LritFileBuilder()
-                     .Primary(sim::kImageFile)
-                     .ImageStructure(8, width, 2 * lines, 1)
-                     .Product(7, 1)
-                     .Rice(49, 16, lines)
-                     .Annotation("HUGE.lrit")
-                     .Build();
-  std::vector<uint32_t> flat(static_cast<size_t>(width) * lines, 7);
-  Bytes packet = sim::RiceEncodePacket(params, flat);
-  sim::Packetiser pk(300);
-  Complete(pk.Pieces({header, packet, packet}));
-  EXPECT_TRUE(Written().empty());
-  EXPECT_EQ(console.count("TMP Buffer Overload \n"), 1u);
-  EXPECT_EQ(p->riceOutput, nullptr);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AssemblyRoom,
+    ::testing::Values(OverloadCase{"first packet fits only without its transport header", false, -5},
+                      OverloadCase{"first packet fills the room", false, 0},
+                      OverloadCase{"expansion one byte over the room", true, -1},
+                      OverloadCase{"expansion fills the room", true, 0}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+// A time stamp is seven bytes whatever its record length says; the length
+// only counts down the header.
+class TimeStampLength : public FileLayer, public ::testing::WithParamInterface<uint16_t> {};
+
+TEST_P(TimeStampLength, ConsumesSevenBytes) {
+  const uint16_t stated = GetParam();
+  LritFileBuilder b;
+  b.Primary(0)
+      .Record(sim::kTimeStamp, Bytes{0, 1, 0, 0, 0, 0, 2}, stated)
+      .Annotation("STAMP.lrit")
+      .Segment(4)
+      .Product(16)
+      .Data(Pattern(30));
+  b.TotalHeaderLength(static_cast<uint32_t>(b.HeaderLength() - 10 + stated));
+  Bytes file = b.Build();
+  Send(file);
+  EXPECT_EQ(Written()["STAMP_05.lrit"], file);
 }
+
+INSTANTIATE_TEST_SUITE_P(StatedLengths, TimeStampLength, ::testing::Values(3, 9, 11, 300));

@@ -319,3 +319,78 @@ TEST_P(ZeroPadding, NeverReachesASlotNorUpsetsTheNextFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, ZeroPadding, ::testing::Values(1, 3, 5, 6, 7, 8, 12, 13, 14, 100, 830));
+
+// Slot 0 filled to its last byte when a zone ends; what the next frame
+// brings for it is refused with the message of the step that appends it.
+struct FullSlotCase {
+  const char* what;
+  size_t lastFillerExtra;  // bytes of the filling packet left for the next frame
+  size_t headerBytesHeld;  // of the packet after it, at the end of the zone
+  const char* console;
+};
+
+class FullSlotBuffer : public PacketLayer, public ::testing::WithParamInterface<FullSlotCase> {};
+
+TEST_P(FullSlotBuffer, RefusesWhatNoLongerFits) {
+  const FullSlotCase& c = GetParam();
+  SCOPED_TRACE(c.what);
+  // 244 packets of the largest size and one of 7,752 bytes make 16,000,000.
+  constexpr size_t kLargestUserData = sim::kMaxPacketDataField - 2;
+  std::vector<std::vector<uint8_t>> pieces{std::vector<uint8_t>(kLargestUserData - sim::kTransportHeaderBytes, 1)};
+  for (int i = 0; i < 243; ++i) pieces.emplace_back(kLargestUserData, uint8_t(i));
+  pieces.emplace_back(7752 - 8 + c.lastFillerExtra, 2);
+  pieces.emplace_back(1000, 3);
+  pieces.emplace_back(1000, 4);
+  sim::Packetiser pk(300);
+  // An idle packet first places the end of the last filled zone.
+  constexpr size_t kFrames = 18100;
+  sim::Multiplexer mux;
+  mux.Queue(1, sim::MakeIdlePacket(kFrames * sim::kZoneBytes - LRIT_FILE_BUFFER_SIZE - c.headerBytesHeld));
+  mux.Queue(1, pk.Pieces(pieces));
+  for (size_t f = 0; f < kFrames; ++f) Feed(mux.NextFrame(1));
+  ASSERT_EQ(p->lritWritePtr[0] - p->LRITFile[0], LRIT_FILE_BUFFER_SIZE);
+  ASSERT_EQ(p->vcState[1].headerBytesHeld, int(c.headerBytesHeld));
+  const std::string before = console.text();
+  ASSERT_EQ(before.find("Overload"), std::string::npos);
+  Feed(mux.NextFrame(1));
+  EXPECT_EQ(console.text().substr(before.size()), c.console);
+  EXPECT_EQ(p->lritWritePtr[0] - p->LRITFile[0], LRIT_FILE_BUFFER_SIZE);
+  EXPECT_EQ(p->slotApid[0], 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FullSlotBuffer,
+    ::testing::Values(
+        FullSlotCase{"rest of a packet", 500, 0, "TMP Buffer Overload or invalid APIDindex=0 \n"},
+        FullSlotCase{"header split 2 + 4", 0, 2, "TMP Buffer Overload or invalid APIDindex=0 \n"},
+        FullSlotCase{"header whole at the zone end", 0, 6, "TMP Buffer Overload or invalid APIDindex=0 \n"},
+        FullSlotCase{"packet beginning the zone", 0, 0, "\n\n TMP Buffer Overload or invalid APIDindex=0 \n\n"}),
+    [](const auto& info) { return std::to_string(info.index); });
+
+TEST_F(PacketLayer, ApidOfTheFreeMarkerMatchesTheLowestFreeSlot) {
+  // 0x7F8 marks a free slot, so a packet of that APID finds the lowest free
+  // slot as if it owned it: even segments that began no file are gathered
+  // there and handed over. The slot itself stays free.
+  sim::Packetiser owner(300);
+  std::vector<uint8_t> file = FileOf("OWNER.lrit", 2000);
+  sim::Multiplexer mux;
+  mux.Queue(1, owner.File(file, 1000));
+  Feed(mux.NextFrame(1));
+  ASSERT_EQ(p->slotApid[0], 300);
+
+  Packet middle = sim::MakePacket(FREE_SLOT, sim::kContinuationSegment, 0, std::vector<uint8_t>(40, 3));
+  Packet last = sim::MakePacket(FREE_SLOT, sim::kLastSegment, 1, std::vector<uint8_t>(30, 4));
+  mux.Queue(2, middle);
+  Feed(mux.NextFrame(2));
+  EXPECT_EQ(p->vcState[2].fileSlot, 1);
+  EXPECT_EQ(p->lritWritePtr[1] - p->LRITFile[1], long(middle.size()));
+  EXPECT_EQ(p->slotApid[1], FREE_SLOT);
+  mux.Queue(2, last);
+  Feed(mux.NextFrame(2));
+  std::vector<uint8_t> joined(40, 3);
+  joined.insert(joined.end(), 30, 4);
+  EXPECT_EQ(Written()["LRIT2040_0"], joined);
+
+  Feed(mux.Flush(1));
+  EXPECT_EQ(Written()["OWNER.lrit"], file);
+}

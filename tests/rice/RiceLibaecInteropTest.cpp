@@ -55,4 +55,24 @@ TEST(RiceLibaecInterop, EncoderPacketsDecodeWithLibaec) {
   }
 }
 
+// Where libaec and this format part: with blocks of 64, libaec may code a
+// pair summing to more than 7 with the second extension (here one mapped
+// error of 8 among 63 zeros, code 36), and this format reads codes above 35
+// as the pair (0, 0). The step in the line is lost; blocks of 16 or 32
+// never meet this, since such a pair makes the fundamental sequence shorter.
+TEST(RiceLibaecInterop, SecondExtensionCodesAbove35ReadAsZeros) {
+  const int width = 128;
+  std::vector<uint32_t> image(width, 100);
+  for (int i = 74; i < width; ++i) image[i] = 104;
+  const auto out = DecodeRice({49, 8, 64, width, 1}, libaec_peer::Encode(image, 8, 64, width));
+  ASSERT_TRUE(out);
+  EXPECT_EQ(*out, std::vector<uint8_t>(width, 100));
+  for (int block : {16, 32}) {
+    const auto same =
+        DecodeRice({49, 8, block, width, 1}, libaec_peer::Encode(image, 8, block, width));
+    ASSERT_TRUE(same);
+    EXPECT_EQ(*same, std::vector<uint8_t>(image.begin(), image.end())) << block;
+  }
+}
+
 }  // namespace

@@ -2,8 +2,12 @@
 // of widths, block sizes, options and line counts a packet can have.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "RiceImages.h"
 #include "RiceTestSupport.h"
+#include "TestData.h"
 #include "simulator/RiceEncoder.h"
 
 namespace {
@@ -51,6 +55,29 @@ TEST(RiceRoundTrip, WideLinesAndFullPackets) {
       ASSERT_TRUE(out) << s.width;
       EXPECT_EQ(*out, sim::RiceExpandedBytes(p, image)) << s.width;
     }
+  }
+}
+
+// Lines of a recorded GOES-16 segment (5424 columns, stored expanded), as
+// the satellite packs them: 32 samples a block, one line a packet.
+TEST(RiceRoundTrip, RecordedGoesLines) {
+  REQUIRE_TEST_DATA(
+      path,
+      "goes16-hrit-lrit/"
+      "OR_ABI-L2-CMIPF-M3C02_G16_s20190601900310_e20190601911077_c20190601911151.lritseg000");
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+  const size_t width = 5424, height = 339;
+  ASSERT_GE(file.size(), width * height);
+  const uint8_t* pixels = file.data() + file.size() - width * height;
+  const sim::RiceImageParameters p{0xB1, 8, 32, static_cast<int>(width)};
+  for (size_t y = 0; y < height; y += 17) {
+    const std::vector<uint32_t> line(pixels + y * width, pixels + (y + 1) * width);
+    const auto out =
+        DecodeRice({0xB1, 8, 32, static_cast<int>(width), 1}, sim::RiceEncodePacket(p, line));
+    ASSERT_TRUE(out) << y;
+    ASSERT_EQ(*out, std::vector<uint8_t>(pixels + y * width, pixels + (y + 1) * width)) << y;
   }
 }
 

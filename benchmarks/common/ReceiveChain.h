@@ -1,0 +1,59 @@
+#pragma once
+// The whole receive chain, soft symbols to files, for the benchmarks: the
+// simulated pass, one run of the chain in this process, and one run of the
+// `lritrx receive` program on the pass as a symbol file.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "benchmarks/common/ChildProcess.h"
+#include "lritrx/ChainReceiver.h"
+#include "lritrx/SimulatedPass.h"
+
+namespace bench {
+
+// The default pass at the given Eb/N0, built once per value.
+inline const lritrx::SimulatedPass& ChainPass(int ebN0 = 6) {
+  static std::map<int, lritrx::SimulatedPass> passes;
+  auto it = passes.find(ebN0);
+  if (it == passes.end()) {
+    lritrx::SimulationOptions options;
+    options.channel.ebN0dB = ebN0;
+    it = passes.emplace(ebN0, lritrx::Simulate(options)).first;
+  }
+  return it->second;
+}
+
+// A folder of this process for output files; the caller removes it.
+inline const std::filesystem::path& ScratchFolder() {
+  static const std::filesystem::path dir = [] {
+    auto d = std::filesystem::temp_directory_path() / ("lrit-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+// The stream through a new chain in the blocks `lritrx receive` reads.
+inline void ReceiveInProcess(const std::vector<uint8_t>& stream, const Sarnavel::Settings& settings) {
+  lritrx::ChainReceiver chain(lritrx::ChainOptions{}, settings);
+  constexpr size_t kBlock = 65536;
+  for (size_t at = 0; at < stream.size(); at += kBlock)
+    chain.Feed(stream.data() + at, std::min(kBlock, stream.size() - at));
+  chain.Finish();
+}
+
+// `program receive FILE --out DIR --quiet` on the stream written to a file.
+inline ProgramRun RunReceiveProgram(const std::string& program, const std::vector<uint8_t>& stream) {
+  const auto symbols = ScratchFolder() / "pass.sym";
+  std::ofstream(symbols, std::ios::binary)
+      .write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
+  return RunQuietly({program, "receive", symbols.string(), "--out", (ScratchFolder() / "program").string(), "--quiet"});
+}
+
+}  // namespace bench
