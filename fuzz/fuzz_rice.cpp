@@ -3,9 +3,12 @@
 // its bytes), and whatever the encoder makes must come back exactly.
 //
 // Input: byte 0 mode (bit 0: round trip, bit 1: the encoder picks its code
-// options at random), byte 1 options, byte 2 bits per sample, byte 3 pixels
-// per block, bytes 4-5 pixels per scan line, byte 6 scan lines, then:
-//   decode mode: the packet, parameters taken as they are (invalid ones too);
+// options at random, bit 2: any number of scan lines), byte 1 options, byte 2
+// bits per sample, byte 3 pixels per block, bytes 4-5 pixels per scan line,
+// byte 6 scan lines, then:
+//   decode mode: the packet, parameters taken as they are (invalid ones too),
+//   except that more than 4 scan lines need bit 2: a failed packet clears
+//   its whole output area, and areas of many megabytes would slow every run;
 //   round trip: sample bytes, 4 per sample, masked to the width; parameters
 //   brought into what the encoder takes.
 #include <cstdint>
@@ -88,9 +91,11 @@ void CheckRoundTrip(Parameters p, bool randomOptions, const uint8_t* data, size_
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 7) return 0;
   Parameters p{data[1], data[2], data[3], data[4] << 8 | data[5], data[6]};
-  if (data[0] & 1)
+  if (data[0] & 1) {
     CheckRoundTrip(p, data[0] & 2, data + 7, size - 7);
-  else
+  } else {
+    if (p.scanlines > 4 && !(data[0] & 4)) p.scanlines = 1 + p.scanlines % 4;
     CheckDecodersAgree(p, data + 7, size - 7);
+  }
   return 0;
 }
