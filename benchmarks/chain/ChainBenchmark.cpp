@@ -21,20 +21,10 @@ const lritrx::SimulatedPass& Pass(int ebN0 = 6) { return bench::ChainPass(ebN0);
 void BM_ReceiveChain(benchmark::State& state) {
   const auto& pass = Pass(int(state.range(0)));
   const auto& stream = pass.stream;
-  Sarnavel::Settings settings;
-  std::string error;
-  if (!lritrx::PrepareOutput((ScratchFolder() / "in-process").string(), settings, error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  std::FILE* quiet = std::fopen("/dev/null", "w");
-  settings.console = quiet;
-  size_t files = 0;
-  settings.fileWritten = [&](const std::string&) { ++files; };
-  for (auto _ : state) bench::ReceiveInProcess(stream, settings);
-  std::fclose(quiet);
+  const long files = bench::TimeReceiveInProcess(state, stream);
+  if (files < 0) return;
   // At 6 dB every file comes through; lower, the chain must still run.
-  if (state.range(0) >= 6 && files != pass.pass.files.size() * size_t(state.iterations()))
+  if (state.range(0) >= 6 && size_t(files) != pass.pass.files.size() * size_t(state.iterations()))
     state.SkipWithError("files went missing");
   double symbols = double(stream.size()) * double(state.iterations());
   state.SetItemsProcessed(int64_t(symbols));

@@ -11,8 +11,11 @@
 #include <map>
 #include <string>
 
+#include <benchmark/benchmark.h>
+
 #include "benchmarks/common/ChildProcess.h"
 #include "lritrx/ChainReceiver.h"
+#include "lritrx/OutputFolders.h"
 #include "lritrx/SimulatedPass.h"
 
 namespace bench {
@@ -46,6 +49,26 @@ inline void ReceiveInProcess(const std::vector<uint8_t>& stream, const Sarnavel:
   for (size_t at = 0; at < stream.size(); at += kBlock)
     chain.Feed(stream.data() + at, std::min(kBlock, stream.size() - at));
   chain.Finish();
+}
+
+// Times ReceiveInProcess on `stream` for every iteration of `state`, writing
+// into the scratch folder with the console silenced. Returns the number of
+// files written in all, or -1 (the state skipped) when the folders could not
+// be made.
+inline long TimeReceiveInProcess(benchmark::State& state, const std::vector<uint8_t>& stream) {
+  Sarnavel::Settings settings;
+  std::string error;
+  if (!lritrx::PrepareOutput((ScratchFolder() / "in-process").string(), settings, error)) {
+    state.SkipWithError(error.c_str());
+    return -1;
+  }
+  std::FILE* quiet = std::fopen("/dev/null", "w");
+  settings.console = quiet;
+  long files = 0;
+  settings.fileWritten = [&](const std::string&) { ++files; };
+  for (auto _ : state) ReceiveInProcess(stream, settings);
+  std::fclose(quiet);
+  return files;
 }
 
 // `program receive FILE --out DIR --quiet` on the stream written to a file.

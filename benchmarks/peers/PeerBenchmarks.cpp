@@ -123,19 +123,9 @@ void RiceLibaec(benchmark::State& state, int lines) {
 // In this process, fed in the blocks `lritrx receive` reads.
 void ChainInProcess(benchmark::State& state) {
   const auto& stream = bench::ChainPass().stream;
-  Sarnavel::Settings settings;
-  std::string error;
-  if (!lritrx::PrepareOutput((bench::ScratchFolder() / "in-process").string(), settings, error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  std::FILE* quiet = std::fopen("/dev/null", "w");
-  settings.console = quiet;
-  size_t files = 0;
-  settings.fileWritten = [&](const std::string&) { ++files; };
-  for (auto _ : state) bench::ReceiveInProcess(stream, settings);
-  std::fclose(quiet);
-  if (files != bench::ChainPass().pass.files.size() * static_cast<size_t>(state.iterations()))
+  const long files = bench::TimeReceiveInProcess(state, stream);
+  if (files < 0) return;
+  if (static_cast<size_t>(files) != bench::ChainPass().pass.files.size() * static_cast<size_t>(state.iterations()))
     state.SkipWithError("files went missing");
   SetRate(state, static_cast<double>(stream.size()));
 }
