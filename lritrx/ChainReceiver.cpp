@@ -11,6 +11,10 @@ namespace {
 // Decoded bytes handed to the processor per call: a few frames, well under
 // the size at which a noisy backlog could outgrow its input buffer.
 constexpr size_t kBatchBytes = 8192;
+// The processor cuts out a frame only once this many bytes stand behind its
+// start, so at the end of the input the last frame would wait for more that
+// never comes. Zero bytes hold no sync marker in either polarity.
+constexpr size_t kEndPadding = 2048;
 }  // namespace
 
 ChainReceiver::ChainReceiver(const ChainOptions& options, const Sarnavel::Settings& settings)
@@ -138,6 +142,10 @@ void ChainReceiver::Finish() {
     DecodeBlock();
   }
   Flush();
+  if (counts_.decodedBytes > 0) {
+    std::vector<uint8_t> padding(kEndPadding, 0);
+    processor_->ProcessBuffer(padding.data(), static_cast<int>(padding.size()));
+  }
 }
 
 }  // namespace lritrx

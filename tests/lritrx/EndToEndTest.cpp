@@ -82,6 +82,29 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"cadu", {"--content", "small", "--format", "cadu"}, {"--format", "cadu"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A recording that stops right after the frame that completes its last
+// file: that frame is still handled when the input ends.
+TEST(Program, LastFrameOfTheInputIsHandled) {
+  TempFolder tmp;
+  ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.cadu", "--content", "small", "--format", "cadu"},
+                      tmp.path()).status, 0);
+  // Cut the trailing fill frames (VCID 63; byte 1 of the frame is randomised
+  // with 0x48) so that the input ends with a data frame.
+  std::string cadus = ReadText(tmp.path() / "pass.cadu");
+  ASSERT_EQ(cadus.size() % 1024, 0u);
+  auto isFill = [&](size_t end) { return ((uint8_t(cadus[end - 1024 + 5]) ^ 0x48) & 0x3F) == 63; };
+  size_t end = cadus.size();
+  while (end >= 1024 && isFill(end)) end -= 1024;
+  ASSERT_LT(end, cadus.size());
+  std::ofstream(tmp.path() / "cut.cadu", std::ios::binary).write(cadus.data(), long(end));
+
+  ProgramRun r = RunLritrx({"receive", "cut.cadu", "--format", "cadu", "--out", "out", "--quiet"},
+                           tmp.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  Outcome o = Compare(tmp.path() / "pass.cadu.json", tmp.path() / "out");
+  EXPECT_EQ(o.exact, o.expected);
+}
+
 // Standard input, the processor's own lines on standard output, and the
 // demo's report and pictures.
 TEST(Program, StandardInputAndProcessorLines) {
