@@ -72,12 +72,7 @@ TEST_F(Downlink, WithCadusLostOrDamagedWritesOnlyFilesSent) {
   FileMap w = Receive(stream);
   EXPECT_GT(w.size(), 0u);
   EXPECT_LT(w.size(), s.files.size());
-  for (const std::string& name : s.FilesWhole(received)) EXPECT_EQ(w.count(name), 1u) << name;
-  for (const auto& [name, bytes] : w) {
-    auto it = s.files.find(name);
-    ASSERT_NE(it, s.files.end()) << name;
-    EXPECT_TRUE(it->second == bytes) << name;
-  }
+  ExpectOnlySentFilesAndEveryWholeOne(s, w, received);
   EXPECT_GE(console.count("Reed Solomon Error"), beyond);
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "simulator/LritFileBuilder.h"
 #include "simulator/Multiplexer.h"
 #include "simulator/Packetiser.h"
@@ -147,4 +149,18 @@ inline ModelStream BuildModelStream(uint32_t seed, int filesPerChannel = 8, size
     out.frameSpans.push_back({vc, start, c.streamBytes - after});
   }
   return out;
+}
+
+// After a reception that lost or damaged frames: every file whose frames all
+// arrived is written, and every file written is one that was sent, byte for
+// byte.
+inline void ExpectOnlySentFilesAndEveryWholeOne(
+    const ModelStream& s, const std::map<std::string, std::vector<uint8_t>>& written,
+    const std::vector<bool>& received) {
+  for (const std::string& name : s.FilesWhole(received)) EXPECT_EQ(written.count(name), 1u) << name;
+  for (const auto& [name, bytes] : written) {
+    auto it = s.files.find(name);
+    ASSERT_NE(it, s.files.end()) << name;
+    EXPECT_TRUE(it->second == bytes) << name;
+  }
 }

@@ -43,12 +43,7 @@ TEST_P(ModelDownlink, WithFramesLostWritesOnlyFilesSent) {
   FileMap w = Written();
   EXPECT_GT(w.size(), 0u);
   EXPECT_LT(w.size(), s.files.size());
-  for (const std::string& name : s.FilesWhole(received)) EXPECT_EQ(w.count(name), 1u) << name;
-  for (const auto& [name, bytes] : w) {
-    auto it = s.files.find(name);
-    ASSERT_NE(it, s.files.end()) << name;
-    EXPECT_TRUE(it->second == bytes) << name;
-  }
+  ExpectOnlySentFilesAndEveryWholeOne(s, w, received);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ModelDownlink, ::testing::Range(1u, 13u));
