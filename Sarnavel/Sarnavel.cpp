@@ -33,4 +33,10 @@ void Sarnavel::ProcessBuffer(uint8_t* buffer, int bufLength) {
 
 int Sarnavel::GetBadFrameCount() { return lrit_processor->unsyncedByteCount / 1024; }
 
+Statistics Sarnavel::GetStatistics() const {
+  Statistics copy = lrit_processor->stats;
+  copy.lockState = lrit_processor->lockState;
+  return copy;
+}
+
 }  // namespace Sarnavel

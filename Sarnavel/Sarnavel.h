@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "Sarnavel/Statistics.h"
+
 #if defined(_WIN32)
 #define SARNAVEL_API __declspec(dllexport)
 #else
@@ -30,8 +32,19 @@ struct SARNAVEL_API Settings {
 #endif
   // Every line of the processor goes here.
   std::FILE* console = stdout;
-  // Called with the path of each output file once it is written and closed.
+  // Called with the path of each output file once it is whole under its
+  // final name.
   std::function<void(const std::string& path)> fileWritten;
+  // Called for each file that was not written, with the cause.
+  std::function<void(const FileLoss& loss)> fileNotWritten;
+  // Flush each output file to the disk before it takes its final name.
+  bool syncFiles = true;
+  // Only frames of this spacecraft reach the packet layer; -1: every spacecraft.
+  int spacecraftId = -1;
+  // While locked, a code block at the expected position goes to Reed-Solomon
+  // whatever the errors of its sync marker; the lock is lost only when frames
+  // also fail decoding. Off: the marker threshold drops such frames.
+  bool decodeDespiteMarkerErrors = false;
 };
 
 class SARNAVEL_API Sarnavel {
@@ -48,6 +61,8 @@ class SARNAVEL_API Sarnavel {
   void ProcessBuffer(uint8_t* buffer, int bufLength);
   // Whole 1024-byte stretches scanned without sync since the last good frame (0..100).
   int GetBadFrameCount();
+  // Every counter of the processor, exact at the moment of the call.
+  Statistics GetStatistics() const;
 
  private:
   CGoesProcessor* lrit_processor;

@@ -30,3 +30,20 @@ std::string JoinOutputPath(const std::string& folder, const std::string& name) {
   if (last == '/' || last == '\\') return folder + name;
   return folder + "/" + name;
 }
+
+std::string EscapedName(std::string_view received) {
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(received.size());
+  for (char ch : received) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c == 0x7F || c == '\\') {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}

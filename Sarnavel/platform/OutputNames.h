@@ -11,3 +11,7 @@ std::string SafeFileName(std::string_view received);
 
 // folder + name, adding a '/' when the folder lacks one.
 std::string JoinOutputPath(const std::string& folder, const std::string& name);
+
+// The name as it may be printed: control characters, DEL and backslash as
+// \xNN escapes, so that a received name cannot drive a terminal.
+std::string EscapedName(std::string_view received);

@@ -107,6 +107,11 @@ class CGoesProcessor {
   // empty string when the file could not be written.
   std::string WriteOutputFile(const std::string& folder, const std::string& name,
                               const uint8_t* data, size_t length);
+  // A file that will not reach the disk: counts it under its cause, prints
+  // one line and tells settings.fileNotWritten. `receivedName` is the name
+  // as received (escaped here for printing).
+  void ReportFileNotWritten(const std::string& folder, const std::string& receivedName,
+                            Sarnavel::LossCause cause, const std::string& detail = {});
 
   // ---- Record fields, in order. ----
   int32_t unsyncedByteCount;
@@ -196,7 +201,10 @@ class CGoesProcessor {
   int32_t rsFailRun;
   int32_t lostSync;
 
-  // ---- Host settings (not part of the received state). ----
+  // ---- Host settings and figures (not part of the received state). ----
+  // The counters behind Sarnavel::GetStatistics; lockState is filled in
+  // when they are read.
+  Sarnavel::Statistics stats{};
   Sarnavel::Settings settings;
   LocalClock clock = SystemLocalTime;
   // Asked before each allocation of InitializeProcessor; tests replace it to

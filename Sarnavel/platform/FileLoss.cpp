@@ -1,0 +1,22 @@
+// Every file that does not reach the disk is told here: counted by cause,
+// one line on the console, and the host's notification.
+#include "Sarnavel/platform/OutputNames.h"
+#include "Sarnavel/receiver/GoesProcessor.h"
+
+void CGoesProcessor::ReportFileNotWritten(const std::string& folder,
+                                          const std::string& receivedName,
+                                          Sarnavel::LossCause cause, const std::string& detail) {
+  int index = static_cast<int>(cause);
+  if (index >= 0 && index < Sarnavel::kLossCauseCount) ++stats.filesNotWritten[index];
+  Sarnavel::FileLoss loss;
+  loss.name = EscapedName(receivedName);
+  loss.folder = folder;
+  loss.cause = cause;
+  loss.detail = detail;
+  if (detail.empty())
+    Print("\nFILE NOT WRITTEN: %s (%s)\n", loss.name.c_str(), Sarnavel::LossCauseName(cause));
+  else
+    Print("\nFILE NOT WRITTEN: %s (%s: %s)\n", loss.name.c_str(), Sarnavel::LossCauseName(cause),
+          detail.c_str());
+  if (settings.fileNotWritten) settings.fileNotWritten(loss);
+}
