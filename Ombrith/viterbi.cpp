@@ -5,6 +5,7 @@
 
 #include "Ombrith/Partab.h"
 #include "Ombrith/OverlappedTraceback.h"
+#include "Ombrith/ReversedTraceback.h"
 
 namespace {
 
@@ -43,7 +44,14 @@ viterbi::viterbi()
       decisionWord(0),
       branchMetric{},
       symbolPair{},
-      fastKernel(ombrith_simd::Avx2Kernel() ? ombrith_simd::Avx2Kernel() : ombrith_simd::Sse41Kernel()) {
+      fastKernel(nullptr),
+      reversedKernel(nullptr),
+      reversedHalf{false, false},
+      activePath(DecodePath::Scalar),
+      reversedPaths{} {
+  // The fastest path this CPU has.
+  for (DecodePath path : {DecodePath::Avx512, DecodePath::Avx2, DecodePath::Sse41, DecodePath::Neon})
+    if (UsePath(path)) break;
   pathMetric[0] = 0;
   for (loopIndex = 1; loopIndex < 64; ++loopIndex) pathMetric[loopIndex] = -99999;
   pi = 0;
@@ -134,14 +142,30 @@ void viterbi::Step(const int32_t* __restrict oldMetric, int32_t* __restrict newM
 
 bool viterbi::UsePath(DecodePath path) {
   ombrith_simd::AcsBlockKernel kernel = nullptr;
+  ombrith_simd::ReversedAcsBlockKernel reversed = nullptr;
   switch (path) {
-    case DecodePath::Scalar: fastKernel = nullptr; return true;
+    case DecodePath::Scalar: break;
     case DecodePath::Sse41: kernel = ombrith_simd::Sse41Kernel(); break;
     case DecodePath::Avx2: kernel = ombrith_simd::Avx2Kernel(); break;
+    case DecodePath::Avx512: reversed = ombrith_simd::Avx512Kernel(); break;
+    case DecodePath::Neon: kernel = ombrith_simd::NeonKernel(); break;
   }
-  if (kernel == nullptr) return false;
+  if (path != DecodePath::Scalar && kernel == nullptr && reversed == nullptr) return false;
   fastKernel = kernel;
+  reversedKernel = reversed;
+  activePath = path;
   return true;
+}
+
+const char* viterbi::PathName(DecodePath path) {
+  switch (path) {
+    case DecodePath::Scalar: return "scalar";
+    case DecodePath::Sse41: return "sse4.1";
+    case DecodePath::Avx2: return "avx2";
+    case DecodePath::Avx512: return "avx512";
+    case DecodePath::Neon: return "neon";
+  }
+  return "unknown";
 }
 
 bool viterbi::SameStateAs(const viterbi& other) const {
@@ -155,7 +179,7 @@ bool viterbi::SameStateAs(const viterbi& other) const {
 }
 
 void viterbi::decode(const uint8_t* inSymbols, uint8_t* outData) {
-  if (fastKernel != nullptr && FastBlockFits())
+  if ((fastKernel != nullptr || reversedKernel != nullptr) && FastBlockFits())
     DecodeFast(inSymbols, outData);
   else
     DecodeScalar(inSymbols, outData);
@@ -176,7 +200,26 @@ bool viterbi::FastBlockFits() const {
 }
 
 void viterbi::DecodeFast(const uint8_t* inSymbols, uint8_t* outData) {
-  fastKernel(inSymbols, pathMetric, nextPathMetric, paths + pi);
+  const uint32_t half = pi / 64;
+  if (reversedKernel != nullptr) {
+    reversedKernel(inSymbols, pathMetric, nextPathMetric, paths + pi, reversedPaths + pi);
+    reversedHalf[half] = true;
+    if (reversedHalf[half ^ 1]) {
+      FinishFastBlock(inSymbols);
+      if (firstBlock == 0) ReversedTraceback(reversedPaths, pi, outData);
+      firstBlock = 0;
+      return;
+    }
+  } else {
+    fastKernel(inSymbols, pathMetric, nextPathMetric, paths + pi);
+    reversedHalf[half] = false;
+  }
+  FinishFastBlock(inSymbols);
+  if (firstBlock == 0) OverlappedTraceback(paths, pi, outData);
+  firstBlock = 0;
+}
+
+void viterbi::FinishFastBlock(const uint8_t* inSymbols) {
   // Leave the working fields as the scalar steps would after the last step.
   symbolPair[0] = inSymbols[126];
   symbolPair[1] = inSymbols[127];
@@ -185,11 +228,10 @@ void viterbi::DecodeFast(const uint8_t* inSymbols, uint8_t* outData) {
       branchMetric[2 * a + b] = metricTable[a][symbolPair[0]] + metricTable[b][symbolPair[1]];
   decisionWord = paths[pi + 63][1];
   pi = (pi + 64) % 128;
-  if (firstBlock == 0) OverlappedTraceback(paths, pi, outData);
-  firstBlock = 0;
 }
 
 void viterbi::DecodeScalar(const uint8_t* inSymbols, uint8_t* outData) {
+  reversedHalf[pi / 64] = false;
   unsigned k = 0;
   for (;;) {
     Renormalise();

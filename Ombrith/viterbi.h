@@ -32,11 +32,15 @@ class viterbi {
   // same state; the vector paths need the CPU's support. The default is the
   // fastest this CPU has; UsePath refuses (false, nothing changed) a path
   // that it lacks.
-  enum class DecodePath { Scalar, Sse41, Avx2 };
+  enum class DecodePath { Scalar, Sse41, Avx2, Avx512, Neon };
   bool UsePath(DecodePath path);
+  DecodePath ActivePath() const { return activePath; }
+  static const char* PathName(DecodePath path);
   // Whether the next block will run on a vector path: one is chosen and the
   // metrics allow it (the first block after construction never does).
-  bool NextBlockIsVectorised() const { return fastKernel != nullptr && FastBlockFits(); }
+  bool NextBlockIsVectorised() const {
+    return (fastKernel != nullptr || reversedKernel != nullptr) && FastBlockFits();
+  }
 
   // The path metrics, for tests that move them near the renormalisation
   // limits.
@@ -50,6 +54,8 @@ class viterbi {
   void DecodeScalar(const uint8_t* inSymbols, uint8_t* outData);
   // The same block through a vector kernel on 16-bit metrics.
   void DecodeFast(const uint8_t* inSymbols, uint8_t* outData);
+  // The working fields as the scalar steps leave them after the block.
+  void FinishFastBlock(const uint8_t* inSymbols);
   // Whether the 16-bit kernel makes exactly the decisions of the 32-bit
   // steps on the next block (every metric from 4096 below state 0's to
   // 4095 above), and no
@@ -73,4 +79,10 @@ class viterbi {
   uint8_t symbolPair[2];
   int32_t metricTable[2][256];
   ombrith_simd::AcsBlockKernel fastKernel;
+  // Kernels that also store the decisions in the traceback's order, and
+  // which half of the path memory holds them there as well.
+  ombrith_simd::ReversedAcsBlockKernel reversedKernel;
+  bool reversedHalf[2];
+  DecodePath activePath;
+  uint64_t reversedPaths[128];
 };

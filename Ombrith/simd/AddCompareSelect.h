@@ -19,9 +19,17 @@ namespace ombrith_simd {
 using AcsBlockKernel = void (*)(const uint8_t* symbols, int32_t* metrics, int32_t* halfway,
                                 uint32_t (*slots)[2]);
 
+// The same, also writing each step's decisions as one 64-bit word in the
+// traceback's order: bit rev6(n) for state n, rev6 reversing the six bits of
+// the state number (see viterbi's fast traceback).
+using ReversedAcsBlockKernel = void (*)(const uint8_t* symbols, int32_t* metrics, int32_t* halfway,
+                                        uint32_t (*slots)[2], uint64_t* reversed);
+
 // Null when the kernel is not built for this architecture or the CPU lacks
 // the instructions.
+ReversedAcsBlockKernel Avx512Kernel();
 AcsBlockKernel Avx2Kernel();
 AcsBlockKernel Sse41Kernel();
+AcsBlockKernel NeonKernel();
 
 }  // namespace ombrith_simd

@@ -1,0 +1,73 @@
+#include "Ombrith/ReversedTraceback.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kMerge = 58;     // steps walked before the first output bit
+constexpr uint32_t kConverge = 30;  // steps a guessed walk takes to meet the exact one
+constexpr uint32_t kFirstBits = 4, kGuessedBits = 30;
+static_assert(kFirstBits + 2 * kGuessedBits == 64);
+
+// One step back from `slot`: the decision read at the reversed state joins
+// the history as its new bit 0.
+[[gnu::always_inline]] inline void Back(const uint64_t* reversed, uint32_t slot, uint64_t& history) {
+  const uint64_t word = reversed[slot % 128];
+#if defined(__x86_64__)
+  asm("btq %[h], %[w]\n\tadcq %[h], %[h]" : [h] "+r"(history) : [w] "r"(word) : "cc");
+#else
+  history = (history << 1) | ((word >> (history & 63)) & 1);
+#endif
+}
+
+// `steps` steps back from step `first` (0 = the newest).
+[[gnu::always_inline]] inline void Walk(const uint64_t* reversed, uint32_t pi, uint32_t first, uint32_t steps,
+                                        uint64_t& history) {
+  for (uint32_t k = 0; k < steps; ++k) Back(reversed, pi - 1 - first - k, history);
+}
+
+uint64_t ReverseBits(uint64_t x) {
+  x = __builtin_bswap64(x);
+  x = ((x >> 1) & 0x5555555555555555u) | ((x & 0x5555555555555555u) << 1);
+  x = ((x >> 2) & 0x3333333333333333u) | ((x & 0x3333333333333333u) << 2);
+  return ((x >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((x & 0x0F0F0F0F0F0F0F0Fu) << 4);
+}
+
+}  // namespace
+
+void ReversedTraceback(const uint64_t* reversed, uint32_t pi, uint8_t* proc_data) {
+  constexpr uint32_t kSecondStart = kMerge + kFirstBits;  // step of the second walk's first bit
+  constexpr uint32_t kThirdStart = kSecondStart + kGuessedBits;
+  constexpr uint64_t kLow30 = (uint64_t{1} << kGuessedBits) - 1;
+  uint64_t first = 0, second = 0, third = 0;
+  // The three walks side by side, so that their chains overlap.
+  for (uint32_t k = 0; k < kConverge; ++k) {
+    Back(reversed, pi - 1 - k, first);
+    Back(reversed, pi - 1 - (kSecondStart - kConverge) - k, second);
+    Back(reversed, pi - 1 - (kThirdStart - kConverge) - k, third);
+  }
+  const uint64_t secondGuess = second & 63, thirdGuess = third & 63;
+  for (uint32_t k = kConverge; k < kConverge + kGuessedBits; ++k) {
+    Back(reversed, pi - 1 - k, first);
+    Back(reversed, pi - 1 - (kSecondStart - kConverge) - k, second);
+    Back(reversed, pi - 1 - (kThirdStart - kConverge) - k, third);
+  }
+  Walk(reversed, pi, kConverge + kGuessedBits, kSecondStart - kConverge - kGuessedBits, first);
+  // A guess that missed: walk that part again from where the walk before it ended.
+  if ((first & 63) != secondGuess) {
+    second = first;
+    Walk(reversed, pi, kSecondStart, kGuessedBits, second);
+  }
+  if ((second & 63) != thirdGuess) {
+    third = second;
+    Walk(reversed, pi, kThirdStart, kGuessedBits, third);
+  }
+  // As one walk of 122 steps would leave it: the decision of step s (0 = the
+  // newest) in bit 121 - s, the first one output (step 58) in bit 63.
+  const uint64_t history = (first & 0xF) << 60 | (second & kLow30) << kGuessedBits | (third & kLow30);
+  // The first bit found is the last in time: bit 0 of byte 7.
+  const uint64_t bits = ReverseBits(history);
+  uint8_t result[8];
+  for (int byte = 0; byte < 8; ++byte) result[7 - byte] = static_cast<uint8_t>(bits >> (8 * byte));
+  std::memcpy(proc_data, result, sizeof result);
+}

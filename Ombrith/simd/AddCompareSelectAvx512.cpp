@@ -1,0 +1,143 @@
+#include "Ombrith/simd/AddCompareSelect.h"
+
+#if defined(__x86_64__)
+// GCC 12's AVX-512 headers pass deliberately undefined registers as the
+// unused merge source of conversions and lane moves, which its own
+// -Wuninitialized then reports where they are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "Ombrith/simd/BranchSigns.h"
+
+#define OMBRITH_AVX512 __attribute__((target("avx512f,avx512bw,avx512bitalg")))
+
+namespace ombrith_simd {
+namespace {
+
+// The 64 metrics sit in two registers of 32 lanes, as differences from state
+// 0's metric at the start of the block, in bit-reversed lane order: lane L
+// of `low` holds state rev5(L), the same lane of `high` state rev5(L) + 32.
+// The butterfly of old state i then sits in lane rev5(i), so the compare
+// masks of a step are the decisions already in the order the traceback
+// wants (bit rev6(n) for state n): the even new state 2i has rev6 = rev5(i)
+// = the lane, the odd one 32 + the lane. The standard layout of the path
+// memory is gathered from that word with one bit shuffle.
+
+constexpr int Reverse(int v, int bits) {
+  int r = 0;
+  for (int b = 0; b < bits; ++b) r |= ((v >> b) & 1) << (bits - 1 - b);
+  return r;
+}
+
+struct Tables {
+  alignas(64) int8_t signBytes[64];
+  alignas(64) int16_t signOffset[32];
+  alignas(64) int16_t toLow[32], toHigh[32];  // two-source picks (even | odd) of the new metrics
+  alignas(64) int16_t reverseLanes[32];       // state order <-> lane order (its own inverse)
+  alignas(64) uint8_t standardBits[64];       // bit n of the standard word = bit rev6(n) of ours
+};
+
+constexpr Tables MakeTables() {
+  Tables t{};
+  for (int lane = 0; lane < 32; ++lane) {
+    const int i = Reverse(lane, 5);  // the butterfly of this lane
+    t.signBytes[2 * lane] = static_cast<int8_t>(kBranchSigns.first[i]);
+    t.signBytes[2 * lane + 1] = static_cast<int8_t>(kBranchSigns.second[i]);
+    t.signOffset[lane] = static_cast<int16_t>(128 * (kBranchSigns.first[i] + kBranchSigns.second[i]));
+    t.reverseLanes[lane] = static_cast<int16_t>(i);
+    // New state n in this lane: it comes from butterfly n >> 1, as its even
+    // (first source) or odd (second source) result.
+    for (int half = 0; half < 2; ++half) {
+      const int n = i + 32 * half;
+      const int pick = 32 * (n & 1) + Reverse(n >> 1, 5);
+      (half == 0 ? t.toLow : t.toHigh)[lane] = static_cast<int16_t>(pick);
+    }
+  }
+  for (int n = 0; n < 64; ++n) t.standardBits[n] = static_cast<uint8_t>(Reverse(n, 6));
+  return t;
+}
+
+alignas(64) constexpr Tables kTables = MakeTables();
+
+OMBRITH_AVX512 inline __m512i Load(const void* p) { return _mm512_load_si512(p); }
+
+// 32-bit metrics in state order -> 16-bit differences from `base` in lane order.
+OMBRITH_AVX512 inline __m512i Narrow(const int32_t* metrics, __m512i base, __m512i reverse) {
+  const __m256i a = _mm512_cvtepi32_epi16(_mm512_sub_epi32(_mm512_loadu_si512(metrics), base));
+  const __m256i b = _mm512_cvtepi32_epi16(_mm512_sub_epi32(_mm512_loadu_si512(metrics + 16), base));
+  const __m512i ordered = _mm512_inserti64x4(_mm512_castsi256_si512(a), b, 1);
+  return _mm512_permutexvar_epi16(reverse, ordered);
+}
+
+OMBRITH_AVX512 inline void Widen(__m512i m, __m512i base, __m512i reverse, int32_t* metrics) {
+  const __m512i ordered = _mm512_permutexvar_epi16(reverse, m);
+  _mm512_storeu_si512(metrics, _mm512_add_epi32(_mm512_cvtepi16_epi32(_mm512_castsi512_si256(ordered)), base));
+  _mm512_storeu_si512(metrics + 16,
+                      _mm512_add_epi32(_mm512_cvtepi16_epi32(_mm512_extracti64x4_epi64(ordered, 1)), base));
+}
+
+struct Constants {
+  __m512i signBytes, signOffset, toLow, toHigh, standardBits;
+};
+
+OMBRITH_AVX512 inline void Step(const uint8_t* pair, const Constants& c, __m512i& low, __m512i& high,
+                                uint32_t* slot, uint64_t* reversed) {
+  int16_t both;
+  std::memcpy(&both, pair, 2);
+  const __m512i branch = _mm512_sub_epi16(_mm512_maddubs_epi16(_mm512_set1_epi16(both), c.signBytes), c.signOffset);
+  const __m512i even0 = _mm512_add_epi16(low, branch), even1 = _mm512_sub_epi16(high, branch);
+  const __m512i odd0 = _mm512_sub_epi16(low, branch), odd1 = _mm512_add_epi16(high, branch);
+  // Strictly greater: a tie keeps the lower predecessor.
+  const __mmask32 evenTaken = _mm512_cmpgt_epi16_mask(even1, even0);
+  const __mmask32 oddTaken = _mm512_cmpgt_epi16_mask(odd1, odd0);
+  const __m512i even = _mm512_max_epi16(even0, even1), odd = _mm512_max_epi16(odd0, odd1);
+  low = _mm512_permutex2var_epi16(even, c.toLow, odd);
+  high = _mm512_permutex2var_epi16(even, c.toHigh, odd);
+  const uint64_t word = uint64_t{_cvtmask32_u32(evenTaken)} | uint64_t{_cvtmask32_u32(oddTaken)} << 32;
+  *reversed = word;
+  const uint64_t standard =
+      _cvtmask64_u64(_mm512_bitshuffle_epi64_mask(_mm512_set1_epi64(static_cast<long long>(word)), c.standardBits));
+  slot[0] = static_cast<uint32_t>(standard);
+  slot[1] = static_cast<uint32_t>(standard >> 32);
+}
+
+OMBRITH_AVX512 void AcsBlockAvx512(const uint8_t* symbols, int32_t* metrics, int32_t* halfway,
+                                   uint32_t (*slots)[2], uint64_t* reversed) {
+  const __m512i base = _mm512_set1_epi32(metrics[0]);
+  const __m512i reverse = Load(kTables.reverseLanes);
+  __m512i low = Narrow(metrics, base, reverse);
+  __m512i high = Narrow(metrics + 32, base, reverse);
+  const Constants c{Load(kTables.signBytes), Load(kTables.signOffset), Load(kTables.toLow), Load(kTables.toHigh),
+                    Load(kTables.standardBits)};
+  for (int t = 0; t < 63; ++t) Step(symbols + 2 * t, c, low, high, slots[t], reversed + t);
+  Widen(low, base, reverse, halfway);
+  Widen(high, base, reverse, halfway + 32);
+  Step(symbols + 126, c, low, high, slots[63], reversed + 63);
+  Widen(low, base, reverse, metrics);
+  Widen(high, base, reverse, metrics + 32);
+}
+
+}  // namespace
+
+ReversedAcsBlockKernel Avx512Kernel() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                 __builtin_cpu_supports("avx512bitalg")
+             ? AcsBlockAvx512
+             : nullptr;
+}
+
+}  // namespace ombrith_simd
+
+#else
+
+namespace ombrith_simd {
+ReversedAcsBlockKernel Avx512Kernel() { return nullptr; }
+}  // namespace ombrith_simd
+
+#endif
