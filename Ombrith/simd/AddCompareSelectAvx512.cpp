@@ -14,7 +14,7 @@
 
 #include "Ombrith/simd/BranchSigns.h"
 
-#define OMBRITH_AVX512 __attribute__((target("avx512f,avx512bw,avx512bitalg")))
+#define OMBRITH_AVX512 __attribute__((target("avx512f,avx512bw,gfni")))
 
 namespace ombrith_simd {
 namespace {
@@ -26,7 +26,7 @@ namespace {
 // masks of a step are the decisions already in the order the traceback
 // wants (bit rev6(n) for state n): the even new state 2i has rev6 = rev5(i)
 // = the lane, the odd one 32 + the lane. The standard layout of the path
-// memory is gathered from that word with one bit shuffle.
+// memory follows for the whole block at the end (see ToStandard).
 
 constexpr int Reverse(int v, int bits) {
   int r = 0;
@@ -39,7 +39,8 @@ struct Tables {
   alignas(64) int16_t signOffset[32];
   alignas(64) int16_t toLow[32], toHigh[32];  // two-source picks (even | odd) of the new metrics
   alignas(64) int16_t reverseLanes[32];       // state order <-> lane order (its own inverse)
-  alignas(64) uint8_t standardBits[64];       // bit n of the standard word = bit rev6(n) of ours
+  // Byte picks within each 64-bit word before and after the bit transpose.
+  alignas(64) uint8_t bytesBefore[64], bytesAfter[64];
 };
 
 constexpr Tables MakeTables() {
@@ -58,7 +59,11 @@ constexpr Tables MakeTables() {
       (half == 0 ? t.toLow : t.toHigh)[lane] = static_cast<int16_t>(pick);
     }
   }
-  for (int n = 0; n < 64; ++n) t.standardBits[n] = static_cast<uint8_t>(Reverse(n, 6));
+  for (int n = 0; n < 64; ++n) {
+    const int byte = n & 7, word = n & 8;
+    t.bytesBefore[n] = static_cast<uint8_t>(word + Reverse(7 - byte, 3));
+    t.bytesAfter[n] = static_cast<uint8_t>(word + Reverse(byte, 3));
+  }
   return t;
 }
 
@@ -82,11 +87,23 @@ OMBRITH_AVX512 inline void Widen(__m512i m, __m512i base, __m512i reverse, int32
 }
 
 struct Constants {
-  __m512i signBytes, signOffset, toLow, toHigh, standardBits;
+  __m512i signBytes, signOffset, toLow, toHigh;
 };
 
+// Decision words of eight steps in our order -> the standard layout. The
+// standard bit 8B + b is our bit rev6(8B + b) = 8 rev3(b) + rev3(B): an 8 x 8
+// transpose of each word's bit matrix (bytes by bits), done by one affine
+// transform, with the rows and columns reversed by byte picks around it.
+OMBRITH_AVX512 inline __m512i ToStandard(__m512i words) {
+  const __m512i unit = _mm512_set1_epi64(static_cast<long long>(0x8040201008040201u));
+  const __m512i before = _mm512_shuffle_epi8(words, Load(kTables.bytesBefore));
+  // Byte i, bit k of the result = bit i of byte 7 - k of the word.
+  const __m512i transposed = _mm512_gf2p8affine_epi64_epi8(unit, before, 0);
+  return _mm512_shuffle_epi8(transposed, Load(kTables.bytesAfter));
+}
+
 OMBRITH_AVX512 inline void Step(const uint8_t* pair, const Constants& c, __m512i& low, __m512i& high,
-                                uint32_t* slot, uint64_t* reversed) {
+                                uint64_t* reversed) {
   int16_t both;
   std::memcpy(&both, pair, 2);
   const __m512i branch = _mm512_sub_epi16(_mm512_maddubs_epi16(_mm512_set1_epi16(both), c.signBytes), c.signOffset);
@@ -98,12 +115,8 @@ OMBRITH_AVX512 inline void Step(const uint8_t* pair, const Constants& c, __m512i
   const __m512i even = _mm512_max_epi16(even0, even1), odd = _mm512_max_epi16(odd0, odd1);
   low = _mm512_permutex2var_epi16(even, c.toLow, odd);
   high = _mm512_permutex2var_epi16(even, c.toHigh, odd);
-  const uint64_t word = uint64_t{_cvtmask32_u32(evenTaken)} | uint64_t{_cvtmask32_u32(oddTaken)} << 32;
-  *reversed = word;
-  const uint64_t standard =
-      _cvtmask64_u64(_mm512_bitshuffle_epi64_mask(_mm512_set1_epi64(static_cast<long long>(word)), c.standardBits));
-  slot[0] = static_cast<uint32_t>(standard);
-  slot[1] = static_cast<uint32_t>(standard >> 32);
+  _store_mask32(reinterpret_cast<__mmask32*>(reversed), evenTaken);
+  _store_mask32(reinterpret_cast<__mmask32*>(reversed) + 1, oddTaken);
 }
 
 OMBRITH_AVX512 void AcsBlockAvx512(const uint8_t* symbols, int32_t* metrics, int32_t* halfway,
@@ -112,14 +125,16 @@ OMBRITH_AVX512 void AcsBlockAvx512(const uint8_t* symbols, int32_t* metrics, int
   const __m512i reverse = Load(kTables.reverseLanes);
   __m512i low = Narrow(metrics, base, reverse);
   __m512i high = Narrow(metrics + 32, base, reverse);
-  const Constants c{Load(kTables.signBytes), Load(kTables.signOffset), Load(kTables.toLow), Load(kTables.toHigh),
-                    Load(kTables.standardBits)};
-  for (int t = 0; t < 63; ++t) Step(symbols + 2 * t, c, low, high, slots[t], reversed + t);
+  const Constants c{Load(kTables.signBytes), Load(kTables.signOffset), Load(kTables.toLow), Load(kTables.toHigh)};
+  for (int t = 0; t < 63; ++t) Step(symbols + 2 * t, c, low, high, reversed + t);
   Widen(low, base, reverse, halfway);
   Widen(high, base, reverse, halfway + 32);
-  Step(symbols + 126, c, low, high, slots[63], reversed + 63);
+  Step(symbols + 126, c, low, high, reversed + 63);
   Widen(low, base, reverse, metrics);
   Widen(high, base, reverse, metrics + 32);
+  // Word 0 of a slot then word 1: one little-endian 64-bit word.
+  for (int t = 0; t < 64; t += 8)
+    _mm512_storeu_si512(slots + t, ToStandard(_mm512_loadu_si512(reversed + t)));
 }
 
 }  // namespace
@@ -127,7 +142,7 @@ OMBRITH_AVX512 void AcsBlockAvx512(const uint8_t* symbols, int32_t* metrics, int
 ReversedAcsBlockKernel Avx512Kernel() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                 __builtin_cpu_supports("avx512bitalg")
+                 __builtin_cpu_supports("gfni")
              ? AcsBlockAvx512
              : nullptr;
 }
