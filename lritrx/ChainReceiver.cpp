@@ -33,10 +33,10 @@ void ChainReceiver::Feed(const uint8_t* data, size_t length) {
   counts_.inputBytes += length;
   switch (options_.format) {
     case SymbolFormat::Soft:
-      for (size_t i = 0; i < length; ++i) Symbol(data[i]);
+      Symbols(data, length, false);
       break;
     case SymbolFormat::SoftI8:
-      for (size_t i = 0; i < length; ++i) Symbol(SoftFromSigned(static_cast<signed char>(data[i])));
+      Symbols(data, length, true);
       break;
     case SymbolFormat::Bits:
     case SymbolFormat::Cadu:
@@ -45,15 +45,32 @@ void ChainReceiver::Feed(const uint8_t* data, size_t length) {
   }
 }
 
-void ChainReceiver::Symbol(uint8_t soft) {
-  ++counts_.symbols;
-  if (skipSymbols_ > 0) {
-    --skipSymbols_;
-    return;
+// Whole runs of symbols at a time: up to the end of the block, then a block
+// decoded (which may ask for symbols to be skipped).
+void ChainReceiver::Symbols(const uint8_t* data, size_t length, bool fromSigned) {
+  counts_.symbols += length;
+  while (length > 0) {
+    if (skipSymbols_ > 0) {
+      const size_t skipped = std::min(length, size_t(skipSymbols_));
+      skipSymbols_ -= int(skipped);
+      data += skipped;
+      length -= skipped;
+      continue;
+    }
+    const size_t n = std::min(length, size_t(128 - blockFill_));
+    uint8_t* to = block_ + blockFill_;
+    if (fromSigned) {
+      // Adding 128 to a signed byte is flipping its top bit.
+      for (size_t i = 0; i < n; ++i) to[i] = uint8_t(data[i] ^ 0x80);
+    } else {
+      std::memcpy(to, data, n);
+    }
+    recent_.insert(recent_.end(), to, to + n);
+    blockFill_ += int(n);
+    data += n;
+    length -= n;
+    if (blockFill_ == 128) DecodeBlock();
   }
-  block_[blockFill_++] = soft;
-  recent_.push_back(soft);
-  if (blockFill_ == 128) DecodeBlock();
 }
 
 bool ChainReceiver::RecentFitsShifted() {
@@ -76,7 +93,7 @@ void ChainReceiver::DecodeBlock() {
   // The decoder answers one call late: `out` belongs to the previous block.
   if (decoderPrimed_) {
     Decoded(out, 8);
-    double share = pairing_.Add(*viterbi_, previousBlock_, out);
+    double share = pairing_.Add(previousBlock_, out);
     // A window is suspicious when it disagrees clearly more than the
     // channel usually does; only then is it decoded again to settle it.
     bool suspicious =

@@ -54,7 +54,7 @@ class ChainReceiver {
   ChainCounts counts() const;
 
  private:
-  void Symbol(uint8_t soft);
+  void Symbols(const uint8_t* data, size_t length, bool fromSigned);
   void DecodeBlock();
   void Decoded(const uint8_t* bytes, size_t length);
   void Flush();
