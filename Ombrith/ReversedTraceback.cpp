@@ -9,10 +9,23 @@ constexpr uint32_t kConverge = 30;  // steps a guessed walk takes to meet the ex
 constexpr uint32_t kFirstBits = 4, kGuessedBits = 30;
 static_assert(kFirstBits + 2 * kGuessedBits == 64);
 
-// One step back from `slot`: the decision read at the reversed state joins
-// the history as its new bit 0.
-[[gnu::always_inline]] inline void Back(const uint64_t* reversed, uint32_t slot, uint64_t& history) {
-  const uint64_t word = reversed[slot % 128];
+// The decision words by step back from the newest (0): in the ring of 128
+// slots before `pi`, or in a plain array before `end`.
+struct Ring {
+  const uint64_t* words;
+  uint32_t pi;
+  uint64_t operator()(uint32_t step) const { return words[(pi - 1 - step) % 128]; }
+};
+struct Before {
+  const uint64_t* end;
+  uint64_t operator()(uint32_t step) const { return *(end - 1 - step); }
+};
+
+// One step back: the decision read at the reversed state joins the history
+// as its new bit 0.
+template <class Words>
+[[gnu::always_inline]] inline void Back(const Words& words, uint32_t step, uint64_t& history) {
+  const uint64_t word = words(step);
 #if defined(__x86_64__)
   asm("btq %[h], %[w]\n\tadcq %[h], %[h]" : [h] "+r"(history) : [w] "r"(word) : "cc");
 #else
@@ -21,9 +34,9 @@ static_assert(kFirstBits + 2 * kGuessedBits == 64);
 }
 
 // `steps` steps back from step `first` (0 = the newest).
-[[gnu::always_inline]] inline void Walk(const uint64_t* reversed, uint32_t pi, uint32_t first, uint32_t steps,
-                                        uint64_t& history) {
-  for (uint32_t k = 0; k < steps; ++k) Back(reversed, pi - 1 - first - k, history);
+template <class Words>
+[[gnu::always_inline]] inline void Walk(const Words& words, uint32_t first, uint32_t steps, uint64_t& history) {
+  for (uint32_t k = 0; k < steps; ++k) Back(words, first + k, history);
 }
 
 uint64_t ReverseBits(uint64_t x) {
@@ -33,34 +46,33 @@ uint64_t ReverseBits(uint64_t x) {
   return ((x >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((x & 0x0F0F0F0F0F0F0F0Fu) << 4);
 }
 
-}  // namespace
-
-void ReversedTraceback(const uint64_t* reversed, uint32_t pi, uint8_t* proc_data) {
+template <class Words>
+void Traceback(const Words& words, uint8_t* proc_data) {
   constexpr uint32_t kSecondStart = kMerge + kFirstBits;  // step of the second walk's first bit
   constexpr uint32_t kThirdStart = kSecondStart + kGuessedBits;
   constexpr uint64_t kLow30 = (uint64_t{1} << kGuessedBits) - 1;
   uint64_t first = 0, second = 0, third = 0;
   // The three walks side by side, so that their chains overlap.
   for (uint32_t k = 0; k < kConverge; ++k) {
-    Back(reversed, pi - 1 - k, first);
-    Back(reversed, pi - 1 - (kSecondStart - kConverge) - k, second);
-    Back(reversed, pi - 1 - (kThirdStart - kConverge) - k, third);
+    Back(words, k, first);
+    Back(words, (kSecondStart - kConverge) + k, second);
+    Back(words, (kThirdStart - kConverge) + k, third);
   }
   const uint64_t secondGuess = second & 63, thirdGuess = third & 63;
   for (uint32_t k = kConverge; k < kConverge + kGuessedBits; ++k) {
-    Back(reversed, pi - 1 - k, first);
-    Back(reversed, pi - 1 - (kSecondStart - kConverge) - k, second);
-    Back(reversed, pi - 1 - (kThirdStart - kConverge) - k, third);
+    Back(words, k, first);
+    Back(words, (kSecondStart - kConverge) + k, second);
+    Back(words, (kThirdStart - kConverge) + k, third);
   }
-  Walk(reversed, pi, kConverge + kGuessedBits, kSecondStart - kConverge - kGuessedBits, first);
+  Walk(words, kConverge + kGuessedBits, kSecondStart - kConverge - kGuessedBits, first);
   // A guess that missed: walk that part again from where the walk before it ended.
   if ((first & 63) != secondGuess) {
     second = first;
-    Walk(reversed, pi, kSecondStart, kGuessedBits, second);
+    Walk(words, kSecondStart, kGuessedBits, second);
   }
   if ((second & 63) != thirdGuess) {
     third = second;
-    Walk(reversed, pi, kThirdStart, kGuessedBits, third);
+    Walk(words, kThirdStart, kGuessedBits, third);
   }
   // As one walk of 122 steps would leave it: the decision of step s (0 = the
   // newest) in bit 121 - s, the first one output (step 58) in bit 63.
@@ -71,3 +83,11 @@ void ReversedTraceback(const uint64_t* reversed, uint32_t pi, uint8_t* proc_data
   for (int byte = 0; byte < 8; ++byte) result[7 - byte] = static_cast<uint8_t>(bits >> (8 * byte));
   std::memcpy(proc_data, result, sizeof result);
 }
+
+}  // namespace
+
+void ReversedTraceback(const uint64_t* reversed, uint32_t pi, uint8_t* proc_data) {
+  Traceback(Ring{reversed, pi}, proc_data);
+}
+
+void ReversedTracebackBefore(const uint64_t* end, uint8_t* proc_data) { Traceback(Before{end}, proc_data); }

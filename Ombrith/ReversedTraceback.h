@@ -13,3 +13,6 @@
 #include <cstdint>
 
 void ReversedTraceback(const uint64_t* reversed, uint32_t pi, uint8_t* proc_data);
+// The same on a plain array: the newest step's word at end[-1], the oldest
+// read at end[-122].
+void ReversedTracebackBefore(const uint64_t* end, uint8_t* proc_data);

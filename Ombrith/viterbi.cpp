@@ -48,7 +48,8 @@ viterbi::viterbi()
       reversedKernel(nullptr),
       reversedHalf{false, false},
       activePath(DecodePath::Scalar),
-      reversedPaths{} {
+      reversedPaths{},
+      segmentKernels{} {
   // The fastest path this CPU has.
   for (DecodePath path : {DecodePath::Avx512, DecodePath::Avx2, DecodePath::Sse41, DecodePath::Neon})
     if (UsePath(path)) break;
@@ -153,6 +154,7 @@ bool viterbi::UsePath(DecodePath path) {
   if (path != DecodePath::Scalar && kernel == nullptr && reversed == nullptr) return false;
   fastKernel = kernel;
   reversedKernel = reversed;
+  segmentKernels = reversed != nullptr ? ombrith_simd::Avx512ExtraKernels() : ombrith_simd::Avx512Extras{};
   activePath = path;
   return true;
 }
@@ -185,37 +187,55 @@ void viterbi::decode(const uint8_t* inSymbols, uint8_t* outData) {
     DecodeScalar(inSymbols, outData);
 }
 
-bool viterbi::FastBlockFits() const {
-  const int32_t stateZero = pathMetric[0];
-  if (int64_t{stateZero} + kFastLimitMargin > kUpperLimit || int64_t{stateZero} - kFastLimitMargin < kLowerLimit)
-    return false;
+namespace {
+
+// Every metric from kFastReach below state 0's to less than kFastReach above.
+bool SpreadFits(const int32_t* metrics) {
   // Differences taken modulo 2^32 are exact here: state 0 is far from both
   // ends of the range, so no metric can wrap into the window
   // [-kFastReach, kFastReach) around it.
   uint32_t outside = 0;
   for (int s = 0; s < 64; ++s)
-    outside |= (static_cast<uint32_t>(pathMetric[s]) - static_cast<uint32_t>(stateZero) + uint32_t{kFastReach}) &
+    outside |= (static_cast<uint32_t>(metrics[s]) - static_cast<uint32_t>(metrics[0]) + uint32_t{kFastReach}) &
                ~uint32_t{2 * kFastReach - 1};
   return outside == 0;
 }
+
+// No renormalisation can fall in a vectorised block starting here.
+bool ClearOfLimits(int64_t stateZero) {
+  return stateZero + kFastLimitMargin <= kUpperLimit && stateZero - kFastLimitMargin >= kLowerLimit;
+}
+
+}  // namespace
+
+bool viterbi::FastBlockFits() const { return ClearOfLimits(pathMetric[0]) && SpreadFits(pathMetric); }
 
 void viterbi::DecodeFast(const uint8_t* inSymbols, uint8_t* outData) {
   const uint32_t half = pi / 64;
   if (reversedKernel != nullptr) {
     reversedKernel(inSymbols, pathMetric, nextPathMetric, paths + pi, reversedPaths + pi);
-    reversedHalf[half] = true;
-    if (reversedHalf[half ^ 1]) {
-      FinishFastBlock(inSymbols);
-      if (firstBlock == 0) ReversedTraceback(reversedPaths, pi, outData);
-      firstBlock = 0;
-      return;
-    }
+    AfterReversedBlock(inSymbols, outData);
+    return;
   } else {
     fastKernel(inSymbols, pathMetric, nextPathMetric, paths + pi);
     reversedHalf[half] = false;
   }
   FinishFastBlock(inSymbols);
   if (firstBlock == 0) OverlappedTraceback(paths, pi, outData);
+  firstBlock = 0;
+}
+
+void viterbi::AfterReversedBlock(const uint8_t* inSymbols, uint8_t* outData) {
+  const uint32_t half = pi / 64;
+  reversedHalf[half] = true;
+  const bool bothReversed = reversedHalf[half ^ 1];
+  FinishFastBlock(inSymbols);
+  if (firstBlock == 0) {
+    if (bothReversed)
+      ReversedTraceback(reversedPaths, pi, outData);
+    else
+      OverlappedTraceback(paths, pi, outData);
+  }
   firstBlock = 0;
 }
 
@@ -294,4 +314,113 @@ void viterbi::encode27(uint8_t* symbols, const uint8_t* data, uint32_t nbytes, u
   for (uint32_t n = 0; n < nbytes; ++n)
     for (int i = 7; i >= 0; --i) emit((data[n] >> i) & 1u);
   for (int i = 5; i >= 0; --i) emit((endstate >> i) & 1u);
+}
+
+size_t viterbi::DecodeBlocks(const uint8_t* inSymbols, size_t blocks, uint8_t* outData) {
+  size_t written = 0;
+  while (blocks > 0) {
+    const size_t n = blocks < kSegmentPassBlocks ? blocks : kSegmentPassBlocks;
+    if (n >= kSegmentMinimumBlocks && segmentKernels.pair != nullptr) {
+      written += DecodeTwoSegments(inSymbols, n, outData + written);
+    } else {
+      for (size_t b = 0; b < n; ++b) {
+        const bool writes = firstBlock == 0;
+        decode(inSymbols + 128 * b, outData + written);
+        if (writes) written += 8;
+      }
+    }
+    inSymbols += 128 * n;
+    blocks -= n;
+  }
+  return written;
+}
+
+// The first segment is this decoder going on as decode would, block by
+// block. The second starts kWarmUpBlocks before the first one ends, from
+// equal metrics, and runs alongside it. Path metrics forget where they
+// started: once its metrics, less state 0's, equal the first segment's at
+// the end of the first segment, every later decision and difference is the
+// same as the decoder's own would be, and the metrics are the decoder's less
+// a constant. Then its decisions and metrics are taken over; otherwise (or
+// when a block could not run on the kernel) its blocks are decoded again
+// after the first segment.
+size_t viterbi::DecodeTwoSegments(const uint8_t* inSymbols, size_t blocks, uint8_t* outData) {
+  const size_t split = (blocks + kWarmUpBlocks + 1) / 2;  // blocks of the first segment
+  const size_t secondStart = split - kWarmUpBlocks;       // the second's first block, a warm-up one
+  const size_t firstLength = split, secondLength = blocks - secondStart;
+  size_t written = 0;
+  for (int s = 0; s < 64; ++s) segmentMetric[s] = 0;
+  int32_t boundary[64] = {};
+  bool secondAlive = true;
+  int64_t lowestStart = 0, highestStart = 0;  // state 0's metric at the second's own blocks
+  for (size_t k = 0; k < firstLength || k < secondLength; ++k) {
+    const bool first = k < firstLength;
+    const bool second = secondAlive && k < secondLength && SpreadFits(segmentMetric);
+    if (k < secondLength && !second) secondAlive = false;
+    const size_t block2 = secondStart + k;
+    uint64_t* words2 = block2 < split ? warmUpWords : segmentWords + 64 * (block2 - split + 1);
+    const ombrith_simd::AcsBlockJob job2{inSymbols + 128 * block2, segmentMetric, segmentHalfway, nullptr, words2};
+    if (second && block2 >= split) {
+      if (block2 == split) lowestStart = highestStart = segmentMetric[0];
+      lowestStart = segmentMetric[0] < lowestStart ? segmentMetric[0] : lowestStart;
+      highestStart = segmentMetric[0] > highestStart ? segmentMetric[0] : highestStart;
+    }
+    const bool writes = firstBlock == 0;
+    if (first && second && FastBlockFits()) {
+      const ombrith_simd::AcsBlockJob job1{inSymbols + 128 * k, pathMetric, nextPathMetric, paths + pi,
+                                           reversedPaths + pi};
+      segmentKernels.pair(job1, job2);
+      AfterReversedBlock(inSymbols + 128 * k, outData + written);
+    } else {
+      if (first) decode(inSymbols + 128 * k, outData + written);
+      if (second) reversedKernel(job2.symbols, segmentMetric, segmentHalfway, nullptr, words2);
+    }
+    if (first && writes) written += 8;
+    if (second && block2 + 1 == split)
+      for (int s = 0; s < 64; ++s) boundary[s] = segmentMetric[s];
+  }
+  const size_t rest = blocks - split;
+  // The first segment's last block must be in the ring in reversed form too:
+  // the second's first traceback reaches back into it.
+  bool agree = secondAlive && reversedHalf[(pi / 64) ^ 1];
+  for (int s = 0; agree && s < 64; ++s)
+    agree = static_cast<uint32_t>(pathMetric[s]) - static_cast<uint32_t>(pathMetric[0]) ==
+            static_cast<uint32_t>(boundary[s]) - static_cast<uint32_t>(boundary[0]);
+  const int64_t offset = int64_t{pathMetric[0]} - boundary[0];
+  agree = agree && ClearOfLimits(lowestStart + offset) && ClearOfLimits(highestStart + offset);
+  if (!agree) {
+    ++segmentsRedone;
+    for (size_t b = split; b < blocks; ++b) {
+      decode(inSymbols + 128 * b, outData + written);
+      written += 8;
+    }
+    return written;
+  }
+  // Take the second segment over: its outputs, then the state after its last block.
+  ++segmentsTakenOver;
+  for (int t = 0; t < 64; ++t) segmentWords[t] = reversedPaths[(pi + 64 + t) % 128];
+  for (size_t j = 0; j < rest; ++j) {
+    ReversedTracebackBefore(segmentWords + 64 * (j + 2), outData + written);
+    written += 8;
+  }
+  const auto shifted = [offset](int32_t m) {
+    return static_cast<int32_t>(static_cast<uint32_t>(m) + static_cast<uint32_t>(offset));
+  };
+  for (int s = 0; s < 64; ++s) {
+    pathMetric[s] = shifted(segmentMetric[s]);
+    nextPathMetric[s] = shifted(segmentHalfway[s]);
+  }
+  // The last one or two blocks into the ring, where block by block decoding
+  // would have left them.
+  for (size_t j = rest >= 2 ? rest - 2 : 0; j < rest; ++j) {
+    const uint32_t at = static_cast<uint32_t>((pi + 64 * j) % 128);
+    const uint64_t* words = segmentWords + 64 * (j + 1);
+    for (int t = 0; t < 64; ++t) reversedPaths[at + t] = words[t];
+    segmentKernels.toStandard(words, paths + at, 64);
+    reversedHalf[at / 64] = true;
+  }
+  pi = static_cast<uint32_t>((pi + 64 * (rest - 1)) % 128);
+  FinishFastBlock(inSymbols + 128 * (blocks - 1));
+  firstBlock = 0;
+  return written;
 }

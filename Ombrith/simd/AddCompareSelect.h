@@ -25,6 +25,25 @@ using AcsBlockKernel = void (*)(const uint8_t* symbols, int32_t* metrics, int32_
 using ReversedAcsBlockKernel = void (*)(const uint8_t* symbols, int32_t* metrics, int32_t* halfway,
                                         uint32_t (*slots)[2], uint64_t* reversed);
 
+// One block of a reversed kernel, for kernels that run several at once.
+struct AcsBlockJob {
+  const uint8_t* symbols;
+  int32_t* metrics;
+  int32_t* halfway;
+  uint32_t (*slots)[2];  // may be null: only the reversed words are stored
+  uint64_t* reversed;
+};
+// Two independent blocks interleaved step by step (each as the reversed
+// kernel would run it alone), and the standard path-memory layout of
+// `steps` (a multiple of 8) reversed decision words.
+using AcsBlockPairKernel = void (*)(const AcsBlockJob& first, const AcsBlockJob& second);
+using ToStandardKernel = void (*)(const uint64_t* reversed, uint32_t (*slots)[2], int steps);
+struct Avx512Extras {
+  AcsBlockPairKernel pair = nullptr;
+  ToStandardKernel toStandard = nullptr;
+};
+Avx512Extras Avx512ExtraKernels();
+
 // Null when the kernel is not built for this architecture or the CPU lacks
 // the instructions.
 ReversedAcsBlockKernel Avx512Kernel();

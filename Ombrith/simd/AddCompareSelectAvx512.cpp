@@ -119,32 +119,61 @@ OMBRITH_AVX512 inline void Step(const uint8_t* pair, const Constants& c, __m512i
   _store_mask32(reinterpret_cast<__mmask32*>(reversed) + 1, oddTaken);
 }
 
+// One block of 64 steps for each of `count` independent trellises, their
+// steps interleaved so that one's dependency chain fills the other's wait.
+template <int count>
+OMBRITH_AVX512 void AcsBlocks(const AcsBlockJob* jobs) {
+  const __m512i reverse = Load(kTables.reverseLanes);
+  const Constants c{Load(kTables.signBytes), Load(kTables.signOffset), Load(kTables.toLow), Load(kTables.toHigh)};
+  __m512i base[count], low[count], high[count];
+  for (int j = 0; j < count; ++j) {
+    base[j] = _mm512_set1_epi32(jobs[j].metrics[0]);
+    low[j] = Narrow(jobs[j].metrics, base[j], reverse);
+    high[j] = Narrow(jobs[j].metrics + 32, base[j], reverse);
+  }
+  for (int t = 0; t < 63; ++t)
+    for (int j = 0; j < count; ++j) Step(jobs[j].symbols + 2 * t, c, low[j], high[j], jobs[j].reversed + t);
+  for (int j = 0; j < count; ++j) {
+    Widen(low[j], base[j], reverse, jobs[j].halfway);
+    Widen(high[j], base[j], reverse, jobs[j].halfway + 32);
+    Step(jobs[j].symbols + 126, c, low[j], high[j], jobs[j].reversed + 63);
+    Widen(low[j], base[j], reverse, jobs[j].metrics);
+    Widen(high[j], base[j], reverse, jobs[j].metrics + 32);
+    // Word 0 of a slot then word 1: one little-endian 64-bit word.
+    if (jobs[j].slots != nullptr)
+      for (int t = 0; t < 64; t += 8)
+        _mm512_storeu_si512(jobs[j].slots + t, ToStandard(_mm512_loadu_si512(jobs[j].reversed + t)));
+  }
+}
+
 OMBRITH_AVX512 void AcsBlockAvx512(const uint8_t* symbols, int32_t* metrics, int32_t* halfway,
                                    uint32_t (*slots)[2], uint64_t* reversed) {
-  const __m512i base = _mm512_set1_epi32(metrics[0]);
-  const __m512i reverse = Load(kTables.reverseLanes);
-  __m512i low = Narrow(metrics, base, reverse);
-  __m512i high = Narrow(metrics + 32, base, reverse);
-  const Constants c{Load(kTables.signBytes), Load(kTables.signOffset), Load(kTables.toLow), Load(kTables.toHigh)};
-  for (int t = 0; t < 63; ++t) Step(symbols + 2 * t, c, low, high, reversed + t);
-  Widen(low, base, reverse, halfway);
-  Widen(high, base, reverse, halfway + 32);
-  Step(symbols + 126, c, low, high, reversed + 63);
-  Widen(low, base, reverse, metrics);
-  Widen(high, base, reverse, metrics + 32);
-  // Word 0 of a slot then word 1: one little-endian 64-bit word.
-  for (int t = 0; t < 64; t += 8)
+  const AcsBlockJob job{symbols, metrics, halfway, slots, reversed};
+  AcsBlocks<1>(&job);
+}
+
+OMBRITH_AVX512 void AcsBlockPairAvx512(const AcsBlockJob& first, const AcsBlockJob& second) {
+  const AcsBlockJob jobs[2] = {first, second};
+  AcsBlocks<2>(jobs);
+}
+
+OMBRITH_AVX512 void ToStandardAvx512(const uint64_t* reversed, uint32_t (*slots)[2], int steps) {
+  for (int t = 0; t + 8 <= steps; t += 8)
     _mm512_storeu_si512(slots + t, ToStandard(_mm512_loadu_si512(reversed + t)));
 }
 
 }  // namespace
 
-ReversedAcsBlockKernel Avx512Kernel() {
+bool CpuHasAvx512Kernel() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                 __builtin_cpu_supports("gfni")
-             ? AcsBlockAvx512
-             : nullptr;
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("gfni");
+}
+
+ReversedAcsBlockKernel Avx512Kernel() { return CpuHasAvx512Kernel() ? AcsBlockAvx512 : nullptr; }
+
+Avx512Extras Avx512ExtraKernels() {
+  if (!CpuHasAvx512Kernel()) return {};
+  return {AcsBlockPairAvx512, ToStandardAvx512};
 }
 
 }  // namespace ombrith_simd
@@ -153,6 +182,7 @@ ReversedAcsBlockKernel Avx512Kernel() {
 
 namespace ombrith_simd {
 ReversedAcsBlockKernel Avx512Kernel() { return nullptr; }
+Avx512Extras Avx512ExtraKernels() { return {}; }
 }  // namespace ombrith_simd
 
 #endif

@@ -48,7 +48,7 @@ void SetRate(benchmark::State& state, double unitsPerIteration) {
 void ViterbiOurs(benchmark::State& state, const bench::CodedStream* s) {
   std::vector<uint8_t> decoded;
   for (auto _ : state) {
-    bench::DecodeWithOmbrith(*s, decoded);
+    bench::DecodeWithOmbrithBlocks(*s, decoded);
     benchmark::DoNotOptimize(decoded.data());
   }
   SetRate(state, 8.0 * static_cast<double>(s->data.size()) / 1e6);
@@ -61,6 +61,17 @@ void ViterbiPath(benchmark::State& state, const bench::CodedStream* s, viterbi::
   std::vector<uint8_t> decoded;
   for (auto _ : state) {
     bench::DecodeWithPath(*s, path, decoded);
+    benchmark::DoNotOptimize(decoded.data());
+  }
+  SetRate(state, 8.0 * static_cast<double>(s->data.size()) / 1e6);
+  state.counters["BER"] = static_cast<double>(sim::CountBitErrors(decoded, s->data)) / (8.0 * s->data.size());
+}
+
+// Decode27 one block a call, as a caller of the 8-byte contract sees it.
+void ViterbiOursPerBlock(benchmark::State& state, const bench::CodedStream* s) {
+  std::vector<uint8_t> decoded;
+  for (auto _ : state) {
+    bench::DecodeWithOmbrith(*s, decoded);
     benchmark::DoNotOptimize(decoded.data());
   }
   SetRate(state, 8.0 * static_cast<double>(s->data.size()) / 1e6);
@@ -231,8 +242,12 @@ int main(int argc, char** argv) {
     const std::string line = tag == "3dB" ? "viterbi k7r2 3dB" : "viterbi k7r2 clean 0/255";
     benchmark::RegisterBenchmark(("viterbi/" + tag + "/ours").c_str(), ViterbiOurs, stream)
         ->Unit(benchmark::kMillisecond);
-    goals.push_back({line + " (Decode27, dispatch " + dispatchedName + ")", "viterbi/" + tag + "/ours",
+    goals.push_back({line + " (Decode27Block, dispatch " + dispatchedName + ")", "viterbi/" + tag + "/ours",
                      "viterbi/" + tag + "/volk", "VOLK+traceback", "Mbit/s"});
+    benchmark::RegisterBenchmark(("viterbi/" + tag + "/ours-per-block").c_str(), ViterbiOursPerBlock, stream)
+        ->Unit(benchmark::kMillisecond);
+    goals.push_back({line + " (Decode27 a block a call, dispatch " + dispatchedName + ")",
+                     "viterbi/" + tag + "/ours-per-block", "viterbi/" + tag + "/volk", "VOLK+traceback", "Mbit/s"});
     for (viterbi::DecodePath path : forced) {
       const std::string name = "viterbi/" + tag + "/ours-" + viterbi::PathName(path);
       benchmark::RegisterBenchmark(name.c_str(), ViterbiPath, stream, path)->Unit(benchmark::kMillisecond);
