@@ -184,3 +184,17 @@ std::string PathName(const ::testing::TestParamInfo<Path>& info) {
 INSTANTIATE_TEST_SUITE_P(Paths, VectorDecoder, ::testing::Values(Path::Sse41, Path::Avx2, Path::Avx512, Path::Neon), PathName);
 
 }  // namespace
+
+namespace {
+
+// Every AArch64 CPU has Advanced SIMD, so there the equivalence tests above
+// must have run the NEON kernel rather than skipped it.
+TEST(DecodePathChoice, AArch64DecodesOnItsVectorPath) {
+#if defined(__aarch64__)
+  EXPECT_EQ(viterbi().ActivePath(), viterbi::DecodePath::Neon);
+#else
+  GTEST_SKIP() << "not an AArch64 build";
+#endif
+}
+
+}  // namespace
