@@ -147,14 +147,16 @@ bool viterbi::UsePath(DecodePath path) {
   switch (path) {
     case DecodePath::Scalar: break;
     case DecodePath::Sse41: kernel = ombrith_simd::Sse41Kernel(); break;
-    case DecodePath::Avx2: kernel = ombrith_simd::Avx2Kernel(); break;
+    case DecodePath::Avx2: reversed = ombrith_simd::Avx2ReversedKernel(); break;
     case DecodePath::Avx512: reversed = ombrith_simd::Avx512Kernel(); break;
     case DecodePath::Neon: kernel = ombrith_simd::NeonKernel(); break;
   }
   if (path != DecodePath::Scalar && kernel == nullptr && reversed == nullptr) return false;
   fastKernel = kernel;
   reversedKernel = reversed;
-  segmentKernels = reversed != nullptr ? ombrith_simd::Avx512ExtraKernels() : ombrith_simd::Avx512Extras{};
+  segmentKernels = path == DecodePath::Avx512 ? ombrith_simd::Avx512SegmentKernels()
+                   : path == DecodePath::Avx2 ? ombrith_simd::Avx2SegmentKernels()
+                                              : ombrith_simd::SegmentKernels{};
   activePath = path;
   return true;
 }

@@ -108,7 +108,7 @@ class viterbi {
   static constexpr size_t kSegmentMinimumBlocks = 24;
 
  private:
-  ombrith_simd::Avx512Extras segmentKernels;
+  ombrith_simd::SegmentKernels segmentKernels;
   // The second segment's own decisions (one block of the first segment's in
   // front), metrics and metrics after each warm-up block; left unset until used.
   uint64_t segmentWords[(kSegmentPassBlocks / 2 + 1) * 64];

@@ -38,15 +38,17 @@ struct AcsBlockJob {
 // `steps` (a multiple of 8) reversed decision words.
 using AcsBlockPairKernel = void (*)(const AcsBlockJob& first, const AcsBlockJob& second);
 using ToStandardKernel = void (*)(const uint64_t* reversed, uint32_t (*slots)[2], int steps);
-struct Avx512Extras {
+struct SegmentKernels {
   AcsBlockPairKernel pair = nullptr;
   ToStandardKernel toStandard = nullptr;
 };
-Avx512Extras Avx512ExtraKernels();
+SegmentKernels Avx512SegmentKernels();
+SegmentKernels Avx2SegmentKernels();
 
 // Null when the kernel is not built for this architecture or the CPU lacks
 // the instructions.
 ReversedAcsBlockKernel Avx512Kernel();
+ReversedAcsBlockKernel Avx2ReversedKernel();
 AcsBlockKernel Avx2Kernel();
 AcsBlockKernel Sse41Kernel();
 AcsBlockKernel NeonKernel();

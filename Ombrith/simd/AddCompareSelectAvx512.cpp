@@ -171,7 +171,7 @@ bool CpuHasAvx512Kernel() {
 
 ReversedAcsBlockKernel Avx512Kernel() { return CpuHasAvx512Kernel() ? AcsBlockAvx512 : nullptr; }
 
-Avx512Extras Avx512ExtraKernels() {
+SegmentKernels Avx512SegmentKernels() {
   if (!CpuHasAvx512Kernel()) return {};
   return {AcsBlockPairAvx512, ToStandardAvx512};
 }
@@ -182,7 +182,7 @@ Avx512Extras Avx512ExtraKernels() {
 
 namespace ombrith_simd {
 ReversedAcsBlockKernel Avx512Kernel() { return nullptr; }
-Avx512Extras Avx512ExtraKernels() { return {}; }
+SegmentKernels Avx512SegmentKernels() { return {}; }
 }  // namespace ombrith_simd
 
 #endif
