@@ -322,8 +322,11 @@ size_t viterbi::DecodeBlocks(const uint8_t* inSymbols, size_t blocks, uint8_t* o
   size_t written = 0;
   while (blocks > 0) {
     const size_t n = blocks < kSegmentPassBlocks ? blocks : kSegmentPassBlocks;
-    if (n >= kSegmentMinimumBlocks && segmentKernels.pair != nullptr) {
-      written += DecodeTwoSegments(inSymbols, n, outData + written);
+    const size_t most = static_cast<size_t>(segmentKernels.most) < kMostSegments
+                            ? static_cast<size_t>(segmentKernels.most)
+                            : kMostSegments;
+    if (n >= kSegmentMinimumBlocks && most >= 2) {
+      written += DecodeSegments(inSymbols, n, most, outData + written);
     } else {
       for (size_t b = 0; b < n; ++b) {
         const bool writes = firstBlock == 0;
@@ -338,91 +341,113 @@ size_t viterbi::DecodeBlocks(const uint8_t* inSymbols, size_t blocks, uint8_t* o
 }
 
 // The first segment is this decoder going on as decode would, block by
-// block. The second starts kWarmUpBlocks before the first one ends, from
-// equal metrics, and runs alongside it. Path metrics forget where they
-// started: once its metrics, less state 0's, equal the first segment's at
-// the end of the first segment, every later decision and difference is the
-// same as the decoder's own would be, and the metrics are the decoder's less
-// a constant. Then its decisions and metrics are taken over; otherwise (or
-// when a block could not run on the kernel) its blocks are decoded again
-// after the first segment.
-size_t viterbi::DecodeTwoSegments(const uint8_t* inSymbols, size_t blocks, uint8_t* outData) {
-  const size_t split = (blocks + kWarmUpBlocks + 1) / 2;  // blocks of the first segment
-  const size_t secondStart = split - kWarmUpBlocks;       // the second's first block, a warm-up one
-  const size_t firstLength = split, secondLength = blocks - secondStart;
+// block. Each later one starts kWarmUpBlocks before the one in front of it
+// ends, from equal metrics, and all run side by side. Path metrics forget
+// where they started: once a segment's metrics, less state 0's, equal the
+// decoder's where the segment in front ends, every later decision and
+// difference is the same as the decoder's own would be, and the metrics are
+// the decoder's less a constant. Then the segment's decisions and metrics
+// are taken over; otherwise (or when one of its blocks could not run on the
+// kernel) its blocks are decoded again.
+size_t viterbi::DecodeSegments(const uint8_t* inSymbols, size_t blocks, size_t count, uint8_t* outData) {
+  // Equal lengths, warm-up included.
+  const size_t length = (blocks + (count - 1) * kWarmUpBlocks + count - 1) / count;
+  const size_t firstEnd = length;
+  size_t end = firstEnd;
+  for (size_t i = 0; i + 1 < count; ++i) {
+    Segment& g = segments[i];
+    g.first = end - kWarmUpBlocks;
+    g.end = i + 2 == count ? blocks : g.first + length;
+    end = g.end;
+    g.alive = true;
+    g.lowestStart = g.highestStart = 0;
+    for (int s = 0; s < 64; ++s) g.metric[s] = 0;
+  }
   size_t written = 0;
-  for (int s = 0; s < 64; ++s) segmentMetric[s] = 0;
-  int32_t boundary[64] = {};
-  bool secondAlive = true;
-  int64_t lowestStart = 0, highestStart = 0;  // state 0's metric at the second's own blocks
-  for (size_t k = 0; k < firstLength || k < secondLength; ++k) {
-    const bool first = k < firstLength;
-    const bool second = secondAlive && k < secondLength && SpreadFits(segmentMetric);
-    if (k < secondLength && !second) secondAlive = false;
-    const size_t block2 = secondStart + k;
-    uint64_t* words2 = block2 < split ? warmUpWords : segmentWords + 64 * (block2 - split + 1);
-    const ombrith_simd::AcsBlockJob job2{inSymbols + 128 * block2, segmentMetric, segmentHalfway, nullptr, words2};
-    if (second && block2 >= split) {
-      if (block2 == split) lowestStart = highestStart = segmentMetric[0];
-      lowestStart = segmentMetric[0] < lowestStart ? segmentMetric[0] : lowestStart;
-      highestStart = segmentMetric[0] > highestStart ? segmentMetric[0] : highestStart;
+  for (size_t k = 0;; ++k) {
+    ombrith_simd::AcsBlockJob jobs[kMostSegments];
+    int jobCount = 0;
+    bool any = false;
+    for (size_t i = 0; i + 1 < count; ++i) {
+      Segment& g = segments[i];
+      const size_t block = g.first + k;
+      if (block >= g.end) continue;
+      any = true;
+      if (!g.alive || !SpreadFits(g.metric)) {
+        g.alive = false;
+        continue;
+      }
+      const bool warm = k < kWarmUpBlocks;
+      if (!warm) {
+        if (k == kWarmUpBlocks) g.lowestStart = g.highestStart = g.metric[0];
+        g.lowestStart = g.metric[0] < g.lowestStart ? g.metric[0] : g.lowestStart;
+        g.highestStart = g.metric[0] > g.highestStart ? g.metric[0] : g.highestStart;
+      }
+      uint64_t* words = warm ? g.warmUpWords : g.words + 64 * (k - kWarmUpBlocks + 1);
+      jobs[1 + jobCount++] = {inSymbols + 128 * block, g.metric, g.halfway, nullptr, words};
     }
+    const bool first = k < firstEnd;
+    if (!first && !any) break;
     const bool writes = firstBlock == 0;
-    if (first && second && FastBlockFits()) {
-      const ombrith_simd::AcsBlockJob job1{inSymbols + 128 * k, pathMetric, nextPathMetric, paths + pi,
-                                           reversedPaths + pi};
-      segmentKernels.pair(job1, job2);
+    if (first && FastBlockFits()) {
+      jobs[0] = {inSymbols + 128 * k, pathMetric, nextPathMetric, paths + pi, reversedPaths + pi};
+      segmentKernels.blocks(jobs, jobCount + 1);
       AfterReversedBlock(inSymbols + 128 * k, outData + written);
     } else {
       if (first) decode(inSymbols + 128 * k, outData + written);
-      if (second) reversedKernel(job2.symbols, segmentMetric, segmentHalfway, nullptr, words2);
+      if (jobCount > 0) segmentKernels.blocks(jobs + 1, jobCount);
     }
     if (first && writes) written += 8;
-    if (second && block2 + 1 == split)
-      for (int s = 0; s < 64; ++s) boundary[s] = segmentMetric[s];
+    for (size_t i = 0; i + 1 < count; ++i)
+      if (k + 1 == kWarmUpBlocks && segments[i].alive)
+        for (int s = 0; s < 64; ++s) segments[i].boundary[s] = segments[i].metric[s];
   }
-  const size_t rest = blocks - split;
-  // The first segment's last block must be in the ring in reversed form too:
-  // the second's first traceback reaches back into it.
-  bool agree = secondAlive && reversedHalf[(pi / 64) ^ 1];
-  for (int s = 0; agree && s < 64; ++s)
-    agree = static_cast<uint32_t>(pathMetric[s]) - static_cast<uint32_t>(pathMetric[0]) ==
-            static_cast<uint32_t>(boundary[s]) - static_cast<uint32_t>(boundary[0]);
-  const int64_t offset = int64_t{pathMetric[0]} - boundary[0];
-  agree = agree && ClearOfLimits(lowestStart + offset) && ClearOfLimits(highestStart + offset);
-  if (!agree) {
-    ++segmentsRedone;
-    for (size_t b = split; b < blocks; ++b) {
-      decode(inSymbols + 128 * b, outData + written);
+  for (size_t i = 0; i + 1 < count; ++i) {
+    Segment& g = segments[i];
+    const size_t start = g.first + kWarmUpBlocks, rest = g.end - start;
+    // The decoder now stands where this segment's own blocks start. Its
+    // last block must be in the ring in reversed form too: the segment's
+    // first traceback reaches back into it.
+    bool agree = g.alive && reversedHalf[(pi / 64) ^ 1];
+    for (int s = 0; agree && s < 64; ++s)
+      agree = static_cast<uint32_t>(pathMetric[s]) - static_cast<uint32_t>(pathMetric[0]) ==
+              static_cast<uint32_t>(g.boundary[s]) - static_cast<uint32_t>(g.boundary[0]);
+    const int64_t offset = int64_t{pathMetric[0]} - g.boundary[0];
+    agree = agree && ClearOfLimits(g.lowestStart + offset) && ClearOfLimits(g.highestStart + offset);
+    if (!agree) {
+      ++segmentsRedone;
+      for (size_t b = start; b < g.end; ++b) {
+        decode(inSymbols + 128 * b, outData + written);
+        written += 8;
+      }
+      continue;
+    }
+    // Take the segment over: its outputs, then the state after its last block.
+    ++segmentsTakenOver;
+    for (int t = 0; t < 64; ++t) g.words[t] = reversedPaths[(pi + 64 + t) % 128];
+    for (size_t j = 0; j < rest; ++j) {
+      ReversedTracebackBefore(g.words + 64 * (j + 2), outData + written);
       written += 8;
     }
-    return written;
+    const auto shifted = [offset](int32_t m) {
+      return static_cast<int32_t>(static_cast<uint32_t>(m) + static_cast<uint32_t>(offset));
+    };
+    for (int s = 0; s < 64; ++s) {
+      pathMetric[s] = shifted(g.metric[s]);
+      nextPathMetric[s] = shifted(g.halfway[s]);
+    }
+    // The last one or two blocks into the ring, where block by block
+    // decoding would have left them.
+    for (size_t j = rest >= 2 ? rest - 2 : 0; j < rest; ++j) {
+      const uint32_t at = static_cast<uint32_t>((pi + 64 * j) % 128);
+      const uint64_t* words = g.words + 64 * (j + 1);
+      for (int t = 0; t < 64; ++t) reversedPaths[at + t] = words[t];
+      segmentKernels.toStandard(words, paths + at, 64);
+      reversedHalf[at / 64] = true;
+    }
+    pi = static_cast<uint32_t>((pi + 64 * (rest - 1)) % 128);
+    FinishFastBlock(inSymbols + 128 * (g.end - 1));
+    firstBlock = 0;
   }
-  // Take the second segment over: its outputs, then the state after its last block.
-  ++segmentsTakenOver;
-  for (int t = 0; t < 64; ++t) segmentWords[t] = reversedPaths[(pi + 64 + t) % 128];
-  for (size_t j = 0; j < rest; ++j) {
-    ReversedTracebackBefore(segmentWords + 64 * (j + 2), outData + written);
-    written += 8;
-  }
-  const auto shifted = [offset](int32_t m) {
-    return static_cast<int32_t>(static_cast<uint32_t>(m) + static_cast<uint32_t>(offset));
-  };
-  for (int s = 0; s < 64; ++s) {
-    pathMetric[s] = shifted(segmentMetric[s]);
-    nextPathMetric[s] = shifted(segmentHalfway[s]);
-  }
-  // The last one or two blocks into the ring, where block by block decoding
-  // would have left them.
-  for (size_t j = rest >= 2 ? rest - 2 : 0; j < rest; ++j) {
-    const uint32_t at = static_cast<uint32_t>((pi + 64 * j) % 128);
-    const uint64_t* words = segmentWords + 64 * (j + 1);
-    for (int t = 0; t < 64; ++t) reversedPaths[at + t] = words[t];
-    segmentKernels.toStandard(words, paths + at, 64);
-    reversedHalf[at / 64] = true;
-  }
-  pi = static_cast<uint32_t>((pi + 64 * (rest - 1)) % 128);
-  FinishFastBlock(inSymbols + 128 * (blocks - 1));
-  firstBlock = 0;
   return written;
 }

@@ -67,7 +67,7 @@ class viterbi {
   void DecodeFast(const uint8_t* inSymbols, uint8_t* outData);
   // The rest of DecodeFast once a reversed kernel has run the block.
   void AfterReversedBlock(const uint8_t* inSymbols, uint8_t* outData);
-  size_t DecodeTwoSegments(const uint8_t* inSymbols, size_t blocks, uint8_t* outData);
+  size_t DecodeSegments(const uint8_t* inSymbols, size_t blocks, size_t segments, uint8_t* outData);
   // The working fields as the scalar steps leave them after the block.
   void FinishFastBlock(const uint8_t* inSymbols);
   // Whether the 16-bit kernel makes exactly the decisions of the 32-bit
@@ -106,13 +106,21 @@ class viterbi {
   static constexpr size_t kSegmentPassBlocks = 64;
   static constexpr size_t kWarmUpBlocks = 4;
   static constexpr size_t kSegmentMinimumBlocks = 24;
+  static constexpr size_t kMostSegments = 3;
 
  private:
   ombrith_simd::SegmentKernels segmentKernels;
-  // The second segment's own decisions (one block of the first segment's in
-  // front), metrics and metrics after each warm-up block; left unset until used.
-  uint64_t segmentWords[(kSegmentPassBlocks / 2 + 1) * 64];
-  uint64_t warmUpWords[64];
-  int32_t segmentMetric[64], segmentHalfway[64];
+  // Each later segment's own decisions (one block of the segment before in
+  // front), its metrics and those after its last warm-up block; left unset
+  // until used.
+  struct Segment {
+    uint64_t words[(kSegmentPassBlocks / 2 + 1) * 64];
+    uint64_t warmUpWords[64];
+    int32_t metric[64], halfway[64], boundary[64];
+    int64_t lowestStart, highestStart;  // state 0's metric at its own blocks
+    size_t first, end;                  // its first warm-up block, the block after its last
+    bool alive;
+  };
+  Segment segments[kMostSegments - 1];
   size_t segmentsTakenOver = 0, segmentsRedone = 0;
 };

@@ -33,14 +33,15 @@ struct AcsBlockJob {
   uint32_t (*slots)[2];  // may be null: only the reversed words are stored
   uint64_t* reversed;
 };
-// Two independent blocks interleaved step by step (each as the reversed
-// kernel would run it alone), and the standard path-memory layout of
-// `steps` (a multiple of 8) reversed decision words.
-using AcsBlockPairKernel = void (*)(const AcsBlockJob& first, const AcsBlockJob& second);
+// Up to `most` independent blocks interleaved step by step (each as the
+// reversed kernel would run it alone), and the standard path-memory layout
+// of `steps` (a multiple of 8) reversed decision words.
+using AcsBlocksKernel = void (*)(const AcsBlockJob* jobs, int count);
 using ToStandardKernel = void (*)(const uint64_t* reversed, uint32_t (*slots)[2], int steps);
 struct SegmentKernels {
-  AcsBlockPairKernel pair = nullptr;
+  AcsBlocksKernel blocks = nullptr;
   ToStandardKernel toStandard = nullptr;
+  int most = 0;
 };
 SegmentKernels Avx512SegmentKernels();
 SegmentKernels Avx2SegmentKernels();

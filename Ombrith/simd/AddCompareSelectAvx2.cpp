@@ -194,9 +194,11 @@ OMBRITH_AVX2 void AcsBlockReversedAvx2(const uint8_t* symbols, int32_t* metrics,
   AcsBlocks<1>(&job);
 }
 
-OMBRITH_AVX2 void AcsBlockPairAvx2(const AcsBlockJob& first, const AcsBlockJob& second) {
-  const AcsBlockJob jobs[2] = {first, second};
-  AcsBlocks<2>(jobs);
+OMBRITH_AVX2 void AcsBlocksAvx2(const AcsBlockJob* jobs, int count) {
+  if (count == 1)
+    AcsBlocks<1>(jobs);
+  else
+    AcsBlocks<2>(jobs);
 }
 
 }  // namespace
@@ -210,7 +212,8 @@ AcsBlockKernel Avx2Kernel() { return CpuHasAvx2() ? AcsBlockAvx2 : nullptr; }
 ReversedAcsBlockKernel Avx2ReversedKernel() { return CpuHasAvx2() ? AcsBlockReversedAvx2 : nullptr; }
 SegmentKernels Avx2SegmentKernels() {
   if (!CpuHasAvx2()) return {};
-  return {AcsBlockPairAvx2, ToStandardAvx2};
+  // Two: more would not fit the sixteen registers.
+  return {AcsBlocksAvx2, ToStandardAvx2, 2};
 }
 
 }  // namespace ombrith_simd

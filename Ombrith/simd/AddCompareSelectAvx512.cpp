@@ -152,9 +152,12 @@ OMBRITH_AVX512 void AcsBlockAvx512(const uint8_t* symbols, int32_t* metrics, int
   AcsBlocks<1>(&job);
 }
 
-OMBRITH_AVX512 void AcsBlockPairAvx512(const AcsBlockJob& first, const AcsBlockJob& second) {
-  const AcsBlockJob jobs[2] = {first, second};
-  AcsBlocks<2>(jobs);
+OMBRITH_AVX512 void AcsBlocksAvx512(const AcsBlockJob* jobs, int count) {
+  switch (count) {
+    case 1: AcsBlocks<1>(jobs); break;
+    case 2: AcsBlocks<2>(jobs); break;
+    default: AcsBlocks<3>(jobs); break;
+  }
 }
 
 OMBRITH_AVX512 void ToStandardAvx512(const uint64_t* reversed, uint32_t (*slots)[2], int steps) {
@@ -173,7 +176,9 @@ ReversedAcsBlockKernel Avx512Kernel() { return CpuHasAvx512Kernel() ? AcsBlockAv
 
 SegmentKernels Avx512SegmentKernels() {
   if (!CpuHasAvx512Kernel()) return {};
-  return {AcsBlockPairAvx512, ToStandardAvx512};
+  // Three trellises keep the step's chain of dependent operations (about
+  // three times as long as its share of the vector units) covered.
+  return {AcsBlocksAvx512, ToStandardAvx512, 3};
 }
 
 }  // namespace ombrith_simd
