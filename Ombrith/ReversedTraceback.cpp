@@ -1,5 +1,6 @@
 #include "Ombrith/ReversedTraceback.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -46,48 +47,71 @@ uint64_t ReverseBits(uint64_t x) {
   return ((x >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((x & 0x0F0F0F0F0F0F0F0Fu) << 4);
 }
 
-template <class Words>
-void Traceback(const Words& words, uint8_t* proc_data) {
+// N tracebacks at once (of different blocks), their walks side by side.
+template <int N, class Words>
+void Traceback(const Words (&words)[N], uint8_t* const (&proc_data)[N]) {
   constexpr uint32_t kSecondStart = kMerge + kFirstBits;  // step of the second walk's first bit
   constexpr uint32_t kThirdStart = kSecondStart + kGuessedBits;
   constexpr uint64_t kLow30 = (uint64_t{1} << kGuessedBits) - 1;
-  uint64_t first = 0, second = 0, third = 0;
-  // The three walks side by side, so that their chains overlap.
-  for (uint32_t k = 0; k < kConverge; ++k) {
-    Back(words, k, first);
-    Back(words, (kSecondStart - kConverge) + k, second);
-    Back(words, (kThirdStart - kConverge) + k, third);
+  uint64_t first[N] = {}, second[N] = {}, third[N] = {};
+  uint64_t secondGuess[N], thirdGuess[N];
+  // The walks side by side, so that their chains overlap.
+  for (uint32_t k = 0; k < kConverge; ++k)
+    for (int n = 0; n < N; ++n) {
+      Back(words[n], k, first[n]);
+      Back(words[n], (kSecondStart - kConverge) + k, second[n]);
+      Back(words[n], (kThirdStart - kConverge) + k, third[n]);
+    }
+  for (int n = 0; n < N; ++n) {
+    secondGuess[n] = second[n] & 63;
+    thirdGuess[n] = third[n] & 63;
   }
-  const uint64_t secondGuess = second & 63, thirdGuess = third & 63;
-  for (uint32_t k = kConverge; k < kConverge + kGuessedBits; ++k) {
-    Back(words, k, first);
-    Back(words, (kSecondStart - kConverge) + k, second);
-    Back(words, (kThirdStart - kConverge) + k, third);
+  for (uint32_t k = kConverge; k < kConverge + kGuessedBits; ++k)
+    for (int n = 0; n < N; ++n) {
+      Back(words[n], k, first[n]);
+      Back(words[n], (kSecondStart - kConverge) + k, second[n]);
+      Back(words[n], (kThirdStart - kConverge) + k, third[n]);
+    }
+  for (int n = 0; n < N; ++n) {
+    Walk(words[n], kConverge + kGuessedBits, kSecondStart - kConverge - kGuessedBits, first[n]);
+    // A guess that missed: walk that part again from where the walk before it ended.
+    if ((first[n] & 63) != secondGuess[n]) {
+      second[n] = first[n];
+      Walk(words[n], kSecondStart, kGuessedBits, second[n]);
+    }
+    if ((second[n] & 63) != thirdGuess[n]) {
+      third[n] = second[n];
+      Walk(words[n], kThirdStart, kGuessedBits, third[n]);
+    }
+    // As one walk of 122 steps would leave it: the decision of step s (0 = the
+    // newest) in bit 121 - s, the first one output (step 58) in bit 63.
+    const uint64_t history = (first[n] & 0xF) << 60 | (second[n] & kLow30) << kGuessedBits | (third[n] & kLow30);
+    // The first bit found is the last in time: bit 0 of byte 7.
+    const uint64_t bits = ReverseBits(history);
+    uint8_t result[8];
+    for (int byte = 0; byte < 8; ++byte) result[7 - byte] = static_cast<uint8_t>(bits >> (8 * byte));
+    std::memcpy(proc_data[n], result, sizeof result);
   }
-  Walk(words, kConverge + kGuessedBits, kSecondStart - kConverge - kGuessedBits, first);
-  // A guess that missed: walk that part again from where the walk before it ended.
-  if ((first & 63) != secondGuess) {
-    second = first;
-    Walk(words, kSecondStart, kGuessedBits, second);
-  }
-  if ((second & 63) != thirdGuess) {
-    third = second;
-    Walk(words, kThirdStart, kGuessedBits, third);
-  }
-  // As one walk of 122 steps would leave it: the decision of step s (0 = the
-  // newest) in bit 121 - s, the first one output (step 58) in bit 63.
-  const uint64_t history = (first & 0xF) << 60 | (second & kLow30) << kGuessedBits | (third & kLow30);
-  // The first bit found is the last in time: bit 0 of byte 7.
-  const uint64_t bits = ReverseBits(history);
-  uint8_t result[8];
-  for (int byte = 0; byte < 8; ++byte) result[7 - byte] = static_cast<uint8_t>(bits >> (8 * byte));
-  std::memcpy(proc_data, result, sizeof result);
 }
 
 }  // namespace
 
 void ReversedTraceback(const uint64_t* reversed, uint32_t pi, uint8_t* proc_data) {
-  Traceback(Ring{reversed, pi}, proc_data);
+  const Ring words[1] = {{reversed, pi}};
+  uint8_t* const out[1] = {proc_data};
+  Traceback<1>(words, out);
 }
 
-void ReversedTracebackBefore(const uint64_t* end, uint8_t* proc_data) { Traceback(Before{end}, proc_data); }
+void ReversedTracebacksBefore(const uint64_t* end, size_t blocks, uint8_t* proc_data) {
+  size_t j = 0;
+  for (; j + 2 <= blocks; j += 2) {
+    const Before words[2] = {{end + 64 * j}, {end + 64 * (j + 1)}};
+    uint8_t* const out[2] = {proc_data + 8 * j, proc_data + 8 * (j + 1)};
+    Traceback<2>(words, out);
+  }
+  if (j < blocks) {
+    const Before words[1] = {{end + 64 * j}};
+    uint8_t* const out[1] = {proc_data + 8 * j};
+    Traceback<1>(words, out);
+  }
+}

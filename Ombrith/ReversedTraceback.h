@@ -10,9 +10,11 @@
 // is then a bit test of the word and an add-with-carry of the register to
 // itself. The output is cut in three overlapping walks as in
 // OverlappedTraceback, with the same bytes in every case.
+#include <cstddef>
 #include <cstdint>
 
 void ReversedTraceback(const uint64_t* reversed, uint32_t pi, uint8_t* proc_data);
-// The same on a plain array: the newest step's word at end[-1], the oldest
-// read at end[-122].
-void ReversedTracebackBefore(const uint64_t* end, uint8_t* proc_data);
+// The same for `blocks` successive blocks of a plain array, two at a time:
+// block j's newest step's word at end[64 j - 1], its oldest read at
+// end[64 j - 122]; block j's 8 bytes to proc_data + 8 j.
+void ReversedTracebacksBefore(const uint64_t* end, size_t blocks, uint8_t* proc_data);

@@ -425,10 +425,8 @@ size_t viterbi::DecodeSegments(const uint8_t* inSymbols, size_t blocks, size_t c
     // Take the segment over: its outputs, then the state after its last block.
     ++segmentsTakenOver;
     for (int t = 0; t < 64; ++t) g.words[t] = reversedPaths[(pi + 64 + t) % 128];
-    for (size_t j = 0; j < rest; ++j) {
-      ReversedTracebackBefore(g.words + 64 * (j + 2), outData + written);
-      written += 8;
-    }
+    ReversedTracebacksBefore(g.words + 128, rest, outData + written);
+    written += 8 * rest;
     const auto shifted = [offset](int32_t m) {
       return static_cast<int32_t>(static_cast<uint32_t>(m) + static_cast<uint32_t>(offset));
     };
