@@ -103,7 +103,7 @@ class viterbi {
  public:
   // Bulk decoding: blocks per pass of two segments, and the blocks the
   // second segment starts early to find the metrics the first ends with.
-  static constexpr size_t kSegmentPassBlocks = 64;
+  static constexpr size_t kSegmentPassBlocks = 128;
   static constexpr size_t kWarmUpBlocks = 4;
   static constexpr size_t kSegmentMinimumBlocks = 24;
   static constexpr size_t kMostSegments = 3;

@@ -55,7 +55,7 @@ class ChainReceiver {
 
  private:
   // Blocks decoded per Decode27Block call.
-  static constexpr size_t kRunBlocks = 64;
+  static constexpr size_t kRunBlocks = 128;
 
   void Symbols(const uint8_t* data, size_t length, bool fromSigned);
   // Decodes the whole blocks pending, in runs of kRunBlocks (fewer only
