@@ -26,7 +26,7 @@ class viterbi {
   // same output (8 bytes a call from the second call after construction
   // on, written one after the other) and the same state after the last;
   // returns the bytes written. Long runs are decoded as two segments side by
-  // side where the CPU has a kernel for that (see SegmentedDecode.cpp).
+  // side where the CPU has a kernel for that (see DecodeSegments).
   size_t DecodeBlocks(const uint8_t* inSymbols, size_t blocks, uint8_t* outData);
   // Second segments taken over and decoded again, since construction (for
   // tests that must see both happen).

@@ -1,6 +1,6 @@
 #pragma once
 // The receive chain, fed from a stream in blocks of any size: soft symbols
-// -> Ombrith::Decode27 (128 symbols a call) -> Veltrane::Decode ->
+// -> Ombrith::Decode27Block (runs of 128-symbol blocks) -> Veltrane::Decode ->
 // Sarnavel::ProcessBuffer. Watches the symbol pairing and regains it by
 // dropping one symbol and starting a fresh decoder.
 #include <cstddef>

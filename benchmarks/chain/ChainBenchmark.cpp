@@ -4,6 +4,7 @@
 // (wall time and peak resident memory of that process).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -38,7 +39,12 @@ void BM_ReceiveChain(benchmark::State& state) {
   state.counters["xHRIT"] =
       benchmark::Counter(symbols / lritrx::kHritSymbolRate, benchmark::Counter::kIsRate);
 }
+// The fastest repetition beside the median: the least disturbed run on a
+// loaded machine.
+double Highest(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
+
 BENCHMARK(BM_ReceiveChain)
+    ->ComputeStatistics("best", Highest)
     ->ArgName("ebn0")
     ->Arg(6)
     ->Arg(2)
@@ -73,16 +79,17 @@ class ChainReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       const auto rate = run.counters.find("sym/s");
       if (rate == run.counters.end()) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "best") best[run.run_name.str()] = rate->second.value;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       if (run.run_type == Run::RT_Aggregate || !medians_.count(run.run_name.str()))
         rates[run.run_name.str()] = rate->second.value;
       if (run.run_type == Run::RT_Aggregate) medians_[run.run_name.str()] = true;
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> rates;
+  std::map<std::string, double> rates, best;
 
  private:
   std::map<std::string, bool> medians_;
@@ -97,9 +104,13 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   std::printf("\n");
-  for (const auto& [name, rate] : reporter.rates)
-    std::printf("%s in process, one core: %.2f Msym/s, ratio %.1fx HRIT\n", name.c_str(), rate / 1e6,
+  for (const auto& [name, rate] : reporter.rates) {
+    std::printf("%s in process, one core: %.2f Msym/s, ratio %.1fx HRIT", name.c_str(), rate / 1e6,
                 rate / lritrx::kHritSymbolRate);
+    if (reporter.best.count(name))
+      std::printf(" (fastest repetition %.1fx)", reporter.best[name] / lritrx::kHritSymbolRate);
+    std::printf("\n");
+  }
   for (int ebN0 : {6, 2}) ProgramRun(ebN0);
   std::error_code ec;
   fs::remove_all(ScratchFolder(), ec);
