@@ -20,6 +20,7 @@ constexpr int32_t kLostSyncPositions = 102400;
 int CGoesProcessor::ProcessLritDataBlock(uint8_t* ReadBuffer, int next_block_size,
                                          int resynch_thresh, const char* BERFileName) {
   if (next_block_size <= 0) return 1;
+  stats.bytesSearched += static_cast<uint64_t>(next_block_size);
 
   auto runSteps = [&] {
     lostSync = 0;
@@ -75,6 +76,8 @@ int CGoesProcessor::LRIT_Main(int resych_thresh, const char* BERFileName) {
     Print("LRIT_Main::Detecting Unsynched Data=%d \r", unsyncedByteCount / 1024);
   if (CurrentDataPtr - syncSearchPtr < kStepLookahead) return 0;
 
+  // The first position after a frame is where the next marker is expected.
+  const bool expectedPosition = reloadSyncWindow != 0 && stats.codeBlocks > 0;
   if (reloadSyncWindow) {
     for (int i = 0; i < 4; ++i)
       syncWindow = (syncWindow << 8) | static_cast<uint8_t>(syncSearchPtr[i] ^ polarityMask);
@@ -83,12 +86,20 @@ int CGoesProcessor::LRIT_Main(int resych_thresh, const char* BERFileName) {
   }
 
   uint8_t next = static_cast<uint8_t>(*syncSearchPtr ^ polarityMask);
+  // Set when the marker at the lock's offset failed although its code block
+  // is to be decoded all the same, should no offset pass its test.
+  int keptOffset = -1;
+  int keptSyncSum = 0;
   for (int k = 0; k < 8; ++k) {
     const int syncSum = std::popcount(syncWindow ^ syncWord);
     int threshold;
     if (static_cast<int64_t>(rsFailRun) + lostFrameEstimate > 3) {
-      if (lockState != -1) Print("Lock Status Changed From %d to %d\n", lockState, -1);
+      if (lockState != -1) {
+        Print("Lock Status Changed From %d to %d\n", lockState, -1);
+        ++stats.syncLosses;
+      }
       lockState = -1;
+      lockOffsetHeld = false;
       threshold = 0;
     } else {
       switch (lockState) {
@@ -99,42 +110,24 @@ int CGoesProcessor::LRIT_Main(int resych_thresh, const char* BERFileName) {
       }
     }
 
-    if (syncSum <= threshold) {
-      headerErrorReport = 1;
-      if (goodFrameRun >= 3) {
-        lockState = 3;
-        lockedBitOffset = k;
-      }
-      bytesSinceSync = 0;
-      overrunCount = 0;
-      lastSyncPtr = syncSearchPtr;
-      syncSeen = 1;
-      reloadSyncWindow = 1;
+    if (syncSum <= threshold) return CutOutCodeBlock(k, syncSum, BERFileName);
 
-      // The block starts k bits into the byte at syncSearchPtr.
-      const uint8_t* in = syncSearchPtr;
-      const uint8_t mask = polarityMask;
-      if (k == 0) {
-        for (int i = 0; i < kCodeBlockBytes; ++i)
-          rsDataFrame[i] = static_cast<uint8_t>(in[i] ^ mask ^ pnSequence[i]);
-      } else {
-        for (int i = 0; i < kCodeBlockBytes; ++i) {
-          unsigned pair = (static_cast<unsigned>(in[i] ^ mask) << 8) | static_cast<uint8_t>(in[i + 1] ^ mask);
-          rsDataFrame[i] = static_cast<uint8_t>((pair >> (8 - k)) ^ pnSequence[i]);
-        }
-      }
-      syncSearchPtr += kCodeBlockBytes;
-      totalVcduFrames = WrappingAdd(totalVcduFrames, 1);
-      return HandleVcdu(syncSum, BERFileName);
-    }
-
-    if (k == lockedBitOffset && headerErrorReport == 1) {
+    if (k == lockedBitOffset && expectedPosition && lockOffsetHeld &&
+        settings.decodeDespiteMarkerErrors) {
+      keptOffset = k;
+      keptSyncSum = syncSum;
+    } else if (k == lockedBitOffset && headerErrorReport == 1) {
       Print("Header Errors Exceeded Threshold\tSync Sum = (%d / %d ) \tBit Offset=%d  \n", syncSum,
             threshold, lockedBitOffset);
       headerErrorReport = 0;
+      if (expectedPosition) ++stats.markerRejected;
     }
     syncWindow = (syncWindow << 1) | (next >> 7);
     next = static_cast<uint8_t>(next << 1);
+  }
+  if (keptOffset >= 0) {
+    ++stats.markerOverrides;
+    return CutOutCodeBlock(keptOffset, keptSyncSum, BERFileName);
   }
 
   // No sync at this position.
@@ -147,6 +140,7 @@ int CGoesProcessor::LRIT_Main(int resych_thresh, const char* BERFileName) {
     if (lockState == 1) lockState = 2;
   } else if (lockState == 2 || lockState == 3) {
     lockState = 1;
+    lockOffsetHeld = false;
   }
 
   if (bytesSinceSync > 1024) {
@@ -181,4 +175,36 @@ int CGoesProcessor::LRIT_Main(int resych_thresh, const char* BERFileName) {
   ++unsyncedByteCount;
   lostFrameEstimate = SaturatingAdd(lostFrameEstimate, unsyncedByteCount / 1020);
   return 0;
+}
+
+// Sync found at bit offset k of the byte at syncSearchPtr.
+int CGoesProcessor::CutOutCodeBlock(int k, int syncSum, const char* BERFileName) {
+  headerErrorReport = 1;
+  if (goodFrameRun >= 3) {
+    lockState = 3;
+    lockedBitOffset = k;
+    lockOffsetHeld = true;
+  }
+  bytesSinceSync = 0;
+  overrunCount = 0;
+  lastSyncPtr = syncSearchPtr;
+  syncSeen = 1;
+  reloadSyncWindow = 1;
+
+  // The block starts k bits into the byte at syncSearchPtr.
+  const uint8_t* in = syncSearchPtr;
+  const uint8_t mask = polarityMask;
+  if (k == 0) {
+    for (int i = 0; i < kCodeBlockBytes; ++i)
+      rsDataFrame[i] = static_cast<uint8_t>(in[i] ^ mask ^ pnSequence[i]);
+  } else {
+    for (int i = 0; i < kCodeBlockBytes; ++i) {
+      unsigned pair = (static_cast<unsigned>(in[i] ^ mask) << 8) | static_cast<uint8_t>(in[i + 1] ^ mask);
+      rsDataFrame[i] = static_cast<uint8_t>((pair >> (8 - k)) ^ pnSequence[i]);
+    }
+  }
+  syncSearchPtr += kCodeBlockBytes;
+  totalVcduFrames = WrappingAdd(totalVcduFrames, 1);
+  ++stats.codeBlocks;
+  return HandleVcdu(syncSum, BERFileName);
 }

@@ -30,6 +30,7 @@ constexpr char kContinuationRefused[] = "TMP Buffer Overload or invalid APIDinde
 constexpr char kLoopRefused[] = "\n\n TMP Buffer Overload or invalid APIDindex=%i \n\n";
 
 bool EndsFile(int sequenceFlags) { return sequenceFlags == 2 || sequenceFlags == 3; }
+bool BeginsFile(int sequenceFlags) { return sequenceFlags == 1 || sequenceFlags == 3; }
 
 uint16_t FirstHeaderPointer(const uint8_t* frame) {
   uint16_t fhp = static_cast<uint16_t>(((frame[6] & 0x07) << 8) | frame[7]);
@@ -62,6 +63,23 @@ void ForgetSlot(CGoesProcessor& p, int slot) {
     if (vc.fileSlot == slot) vc.fileSlot = NO_FILE_SLOT;
 }
 
+// The file of the packet just read gets no slot to be gathered in.
+void ReportNoSlot(CGoesProcessor& p) {
+  p.ReportFileNotWritten(p.settings.lritFolder, p.DefaultLritName(), Sarnavel::LossCause::NoFreeSlot);
+}
+
+// A refused append loses the slot's file: told once, at the first refusal.
+void ReportRefusedAppend(CGoesProcessor& p, int slot, int headerBytes) {
+  if (slot < 0 || slot >= kFirstRefusedSlot) {
+    // Every packet of such a file is refused; its first one tells.
+    if (headerBytes == kHeaderBytes && BeginsFile(p.curSequenceFlags)) ReportNoSlot(p);
+    return;
+  }
+  if (p.slotLossReported[slot]) return;
+  p.slotLossReported[slot] = true;
+  p.ReportFileNotWritten(p.settings.lritFolder, p.DefaultLritName(), Sarnavel::LossCause::BufferOverload);
+}
+
 // Appends `headerBytes` of packetHeader (0 or 6) and then `dataBytes` from
 // `data` to the slot, or refuses with `refusal`. The slot number is checked
 // before any per-slot array is indexed.
@@ -72,8 +90,10 @@ bool AppendToSlot(CGoesProcessor& p, int slot, int headerBytes, const uint8_t* d
                  static_cast<uint64_t>(LRIT_FILE_BUFFER_SIZE - (p.lritWritePtr[slot] - p.LRITFile[slot])) < k;
   if (refused) {
     p.Print(refusal, slot);
+    ReportRefusedAppend(p, slot, headerBytes);
     return false;
   }
+  if (p.lritWritePtr[slot] == p.LRITFile[slot]) p.slotLossReported[slot] = false;
   std::memcpy(p.lritWritePtr[slot], p.packetHeader, static_cast<size_t>(headerBytes));
   std::memcpy(p.lritWritePtr[slot] + headerBytes, data, dataBytes);
   p.lritWritePtr[slot] += k;
@@ -83,7 +103,7 @@ bool AppendToSlot(CGoesProcessor& p, int slot, int headerBytes, const uint8_t* d
 void HandOver(CGoesProcessor& p, int slot) {
   p.APIDindex = slot;
   p.ProcessLRITfile(static_cast<int>(p.lritWritePtr[slot] - p.LRITFile[slot]));
-  p.lritWritePtr[slot] = p.LRITFile[slot];
+  p.EmptySlotBuffer(slot);
   p.slotApid[slot] = FREE_SLOT;
   p.apidFileCounter[p.currentApid] += 1;
   ForgetSlot(p, slot);
@@ -102,7 +122,10 @@ Header ReadHeader(CGoesProcessor& p, VcPacketState& e) {
   if (!e.headerComplete) return Header::Incomplete;
   if (p.currentApid == IDLE_APID) return Header::Idle;
   if (found) return Header::Slot;
-  return p.APIDindex == NO_FILE_SLOT ? Header::NoSlot : Header::Unbuffered;
+  if (p.APIDindex == NO_FILE_SLOT) return Header::NoSlot;
+  // Only a packet that begins a file is given a slot without a buffer.
+  ReportNoSlot(p);
+  return Header::Unbuffered;
 }
 
 // Skips a packet that goes to no slot (idle, or of an APID without one).
@@ -137,6 +160,7 @@ void PacketLoop(CGoesProcessor& p, VcPacketState& e) {
     int slot = p.APIDindex;
     if (slot >= SLOT_COUNT) {  // no slot was free
       p.Print(kLoopRefused, slot);
+      ReportNoSlot(p);
       e.packetContinues = 0;
       e.continuationSlot = NO_CONTINUATION;
       return;
@@ -313,7 +337,7 @@ int CGoesProcessor::GetLritPacketHeader() {
     // A new file of an APID that still owns a slot: the fragment there can
     // never be completed, and must not be written in front of the new file.
     slotApid[s] = FREE_SLOT;
-    if (s < kFirstUnbufferedSlot) lritWritePtr[s] = LRITFile[s];
+    if (s < kFirstUnbufferedSlot) EmptySlotBuffer(s);
     ForgetSlot(*this, s);
     break;
   }
@@ -336,7 +360,7 @@ int CGoesProcessor::GetLritPacketHeader() {
       e.continuationSlot = NO_CONTINUATION;
       return 0;
     }
-    lritWritePtr[s] = LRITFile[s];
+    EmptySlotBuffer(s);
     return 1;
   }
   APIDindex = SLOT_COUNT;
