@@ -31,7 +31,7 @@ bool IsTokenChar(char c) {
 
 // Unpredictable enough that a name planted in advance is unlikely to be
 // hit; a hit only costs another attempt.
-uint64_t NextToken() {
+uint64_t RandomToken() {
   static std::atomic<uint64_t> state{[] {
     std::random_device rd;
     return (uint64_t{rd()} << 32) ^ rd();
@@ -72,6 +72,8 @@ int Fsync(int fd) {
 
 namespace platform {
 
+uint64_t (*temporaryToken)() = RandomToken;
+
 std::string TemporaryNameFor(const std::string& name, uint64_t token) {
   std::string out = ".";
   out.append(name, 0, kNameBytesKept);
@@ -97,7 +99,7 @@ bool WriteFileAtomically(const std::string& folder, const std::string& name, con
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < kAttempts && fd < 0; ++attempt) {
-    temporary = TemporaryNameFor(name, NextToken());
+    temporary = TemporaryNameFor(name, temporaryToken());
     do fd = ::openat(dir, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     while (fd < 0 && errno == EINTR);
     if (fd < 0 && errno != EEXIST) break;

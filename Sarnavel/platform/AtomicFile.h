@@ -20,4 +20,8 @@ bool WriteFileAtomically(const std::string& folder, const std::string& name, con
 // + six letters or digits + ".part".
 std::string TemporaryNameFor(const std::string& name, uint64_t token);
 
+// Where the tokens of temporary names come from; tests replace it to make
+// the names predictable, as an attacker might guess them.
+extern uint64_t (*temporaryToken)();
+
 }  // namespace platform
