@@ -238,6 +238,11 @@ class CGoesProcessor {
   // Each channel's last counter, for its own gap count.
   uint32_t channelLastCounter[VC_COUNT] = {};
   bool channelCounterSeen[VC_COUNT] = {};
+  // The packet layer has had a frame of the channel: its channelCounter is
+  // the last one's.
+  bool channelFrameSeen[VC_COUNT] = {};
+  // The channel whose packets fill each slot in use.
+  uint8_t slotChannel[SLOT_COUNT] = {};
   // The lock has been at level 3 and not lost since: lockedBitOffset is
   // where the next marker is expected (Settings::decodeDespiteMarkerErrors).
   bool lockOffsetHeld = false;

@@ -56,6 +56,17 @@ void AbandonChannel(CGoesProcessor& p, VcPacketState& e) {
   ResetChannel(e);
 }
 
+// A frame of the channel is lost: every file being gathered from the
+// channel may have lost packets there, not only the one it was filling
+// (several APIDs may take turns on one channel), so each one's slot is
+// freed. Appending a later packet to such a file would make it wrong
+// although each of its packets passes its CRC.
+void AbandonChannelFiles(CGoesProcessor& p, VcPacketState& e, int vcid) {
+  for (int s = 0; s < SLOT_COUNT; ++s)
+    if (p.slotApid[s] != FREE_SLOT && p.slotChannel[s] == vcid) p.slotApid[s] = FREE_SLOT;
+  AbandonChannel(p, e);
+}
+
 // No channel may keep a slot it no longer fills: a later gap there would
 // free the slot under whichever file has taken it since.
 void ForgetSlot(CGoesProcessor& p, int slot) {
@@ -352,6 +363,7 @@ int CGoesProcessor::GetLritPacketHeader() {
   for (int s = 0; s < SLOT_COUNT; ++s) {
     if (slotApid[s] != FREE_SLOT) continue;
     slotApid[s] = currentApid;
+    slotChannel[s] = static_cast<uint8_t>(currentVcid);
     packetBytesLeft[s] = packetLength;
     e.fileSlot = s;
     APIDindex = s;
@@ -371,10 +383,13 @@ void CGoesProcessor::ExtractPackets() {
   currentVcid &= VC_COUNT - 1;
   VcPacketState& e = vcState[currentVcid];
 
-  if (e.channelCounter == 0) {
-    e.channelCounter = static_cast<int32_t>(vcduCounter);
+  // A counter of 0 is a counter like any other: a channel whose frames
+  // start at 0 must not have the gap after its first frame passed over,
+  // which would join packets across the lost frame into a wrong file.
+  if (!channelFrameSeen[currentVcid]) {
+    channelFrameSeen[currentVcid] = true;
   } else if (vcduCounter != static_cast<uint32_t>(e.channelCounter) + 1) {
-    AbandonChannel(*this, e);
+    AbandonChannelFiles(*this, e, currentVcid);
   }
   e.channelCounter = static_cast<int32_t>(vcduCounter);
 
