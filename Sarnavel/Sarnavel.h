@@ -43,7 +43,9 @@ struct SARNAVEL_API Settings {
   // Only frames of this spacecraft reach the packet layer; -1: every spacecraft.
   int spacecraftId = -1;
   // While locked, a code block at the expected position goes to Reed-Solomon
-  // whatever the errors of its sync marker; the lock is lost only when frames
+  // whatever the errors of its sync marker (right after a frame that failed
+  // decoding: if no more than 12 of its 32 bits are wrong, since a slipped
+  // stream shows no marker there at all); the lock is lost only when frames
   // also fail decoding. Off: the marker threshold drops such frames.
   bool decodeDespiteMarkerErrors = false;
 };

@@ -39,6 +39,9 @@ const char* kHelp =
     "  --ber-rate N      statistics line every N frames (default 100)\n"
     "  --stats-json FILE write the summary as JSON to FILE\n"
     "  --quiet           do not pass the processor's lines to standard output\n"
+    "  --strict-sync     drop a locked frame whose sync marker has too many wrong\n"
+    "                    bits, as the lock logic is specified (by default such a\n"
+    "                    frame goes to Reed-Solomon, which keeps it if it can)\n"
     "  --help            this text\n"
     "\n"
     "exit status: 0 when the input was read to its end, 1 when the input cannot be\n"
@@ -51,7 +54,7 @@ double Since(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int RunReceive(const Args& args) {
-  CommandLine cl(args, {"help", "no-nrzm", "nrzm", "show-incoming", "show-completed", "quiet"},
+  CommandLine cl(args, {"help", "no-nrzm", "nrzm", "show-incoming", "show-completed", "quiet", "strict-sync"},
                  {"format", "out", "ber-rate", "stats-json"});
   if (cl.Has("help")) {
     std::fputs(kHelp, stdout);
@@ -89,6 +92,7 @@ int RunReceive(const Args& args) {
   }
   ConsoleTap console(cl.Has("quiet") ? nullptr : stdout);
   settings.console = console.stream();
+  settings.decodeDespiteMarkerErrors = !cl.Has("strict-sync");
 
   ReceiveSummary summary;
   summary.input = input;

@@ -14,6 +14,14 @@ namespace {
 constexpr std::ptrdiff_t kStepLookahead = 2048;  // bytes a step needs beyond syncSearchPtr
 constexpr int kCodeBlockBytes = 1020;
 constexpr int32_t kLostSyncPositions = 102400;
+// With Settings::decodeDespiteMarkerErrors, after a frame that failed
+// decoding: the most wrong bits a marker may have for its block to be
+// decoded regardless. A slipped stream (bits lost or repeated upstream)
+// fails one frame, then shows no marker at all where one is expected (about
+// 16 of 32 bits wrong); decoding blocks there would only delay the search
+// by the three more failures the lock takes to go. While frames decode, a
+// marker's errors do not matter.
+constexpr int kMarkerErrorsAfterFailure = 12;
 
 }  // namespace
 
@@ -112,8 +120,9 @@ int CGoesProcessor::LRIT_Main(int resych_thresh, const char* BERFileName) {
 
     if (syncSum <= threshold) return CutOutCodeBlock(k, syncSum, BERFileName);
 
-    if (k == lockedBitOffset && expectedPosition && lockOffsetHeld &&
-        settings.decodeDespiteMarkerErrors) {
+    if (k == lastBlockBitOffset && expectedPosition && lockOffsetHeld &&
+        settings.decodeDespiteMarkerErrors &&
+        (rsFailRun == 0 || syncSum <= kMarkerErrorsAfterFailure)) {
       keptOffset = k;
       keptSyncSum = syncSum;
     } else if (k == lockedBitOffset && headerErrorReport == 1) {
@@ -179,6 +188,7 @@ int CGoesProcessor::LRIT_Main(int resych_thresh, const char* BERFileName) {
 
 // Sync found at bit offset k of the byte at syncSearchPtr.
 int CGoesProcessor::CutOutCodeBlock(int k, int syncSum, const char* BERFileName) {
+  lastBlockBitOffset = k;
   headerErrorReport = 1;
   if (goodFrameRun >= 3) {
     lockState = 3;

@@ -246,4 +246,7 @@ class CGoesProcessor {
   // The lock has been at level 3 and not lost since: lockedBitOffset is
   // where the next marker is expected (Settings::decodeDespiteMarkerErrors).
   bool lockOffsetHeld = false;
+  // Bit offset of the last code block cut out: where the next marker is
+  // expected.
+  int32_t lastBlockBitOffset = 0;
 };

@@ -1,6 +1,7 @@
 // Settings::decodeDespiteMarkerErrors: while locked, the code block where
 // the next marker is expected goes to Reed-Solomon however many bits of its
-// marker are wrong; the lock goes only when frames also fail decoding.
+// marker are wrong (after a failed frame: if it still looks like a marker);
+// the lock goes only when frames also fail decoding.
 #include <gtest/gtest.h>
 
 #include "ReceiverFixture.h"
@@ -54,9 +55,47 @@ TEST_F(ReceiverTest, LockedFramesWithDamagedMarkersAreKeptOnlyWithTheSetting) {
 }
 
 TEST_F(ReceiverTest, WithTheSettingTheLockStillGoesAfterFourFailedFrames) {
-  // Six CADUs of noise in place of frames 11..16 of a locked stream: the
-  // first four are decoded and fail, then the lock is lost and the search
-  // finds frame 17 by its exact marker.
+  // Frames 11..14 of a locked stream fail decoding and their markers carry
+  // 8 wrong bits: with the setting all four are decoded, the lock goes as
+  // the lock table counts the failures, and frame 15 is found by its exact
+  // marker. Without it the first damaged marker is refused and the search
+  // needs an exact one. The same frames are lost either way.
+  auto clean = sim::BuildCaduStream(rx::Frames(1, 24));
+  auto stream = clean;
+  std::mt19937 rng(4);
+  for (int cadu = 10; cadu < 14; ++cadu) {
+    sim::CorruptCodeword(stream, size_t(cadu) * sim::kCaduBytes, 2, 20, rng);
+    rx::FlipMarkerBits(stream, cadu, rx::kMarkerFlips8);
+  }
+  struct Case {
+    bool setting;
+    uint64_t overrides, droppedRs, rejected;
+  };
+  for (const Case& c : {Case{true, 4, 4, 0}, Case{false, 0, 0, 1}}) {
+    SCOPED_TRACE(c.setting ? "with the setting" : "as specified");
+    Start();
+    proc->settings.decodeDespiteMarkerErrors = c.setting;
+    FeedFrames(stream);
+    const Sarnavel::Statistics& s = proc->stats;
+    EXPECT_EQ(s.markerOverrides, c.overrides);
+    EXPECT_EQ(s.framesDropped[int(Sarnavel::FrameDrop::ReedSolomon)], c.droppedRs);
+    EXPECT_EQ(s.markerRejected, c.rejected);
+    EXPECT_EQ(s.syncLosses, 1u);
+    EXPECT_EQ(s.framesGood, 20u);
+    EXPECT_EQ(s.virtualChannels[5].framesMissing, 4u);
+    EXPECT_EQ(proc->lastFrameCounter, 24);
+  }
+  Start();
+  proc->settings.decodeDespiteMarkerErrors = true;
+  FeedFrames(stream);
+  EXPECT_EQ(count("Lock Status Changed From 2 to -1\n"), 1u);
+}
+
+TEST_F(ReceiverTest, WithTheSettingNoiseAfterAFailedFrameIsNotDecoded) {
+  // Six CADUs of noise in place of frames 11..16 of a locked stream, as
+  // after a slip: the first block is decoded and fails; after that failure
+  // a marker must look like one (at most 12 wrong bits) for its block to
+  // be decoded, and noise does not, so the search begins at once.
   auto stream = sim::BuildCaduStream(rx::Frames(1, 24));
   std::mt19937 rng(4);
   auto noise = sim::RandomBytes(6 * sim::kCaduBytes, rng);
@@ -65,10 +104,8 @@ TEST_F(ReceiverTest, WithTheSettingTheLockStillGoesAfterFourFailedFrames) {
   proc->settings.decodeDespiteMarkerErrors = true;
   FeedFrames(stream);
   const Sarnavel::Statistics& s = proc->stats;
-  EXPECT_EQ(s.markerOverrides, 4u);
-  EXPECT_EQ(s.framesDropped[int(Sarnavel::FrameDrop::ReedSolomon)], 4u);
-  EXPECT_EQ(s.syncLosses, 1u);
-  EXPECT_EQ(count("Lock Status Changed From 2 to -1\n"), 1u);
+  EXPECT_EQ(s.markerOverrides, 1u);
+  EXPECT_EQ(s.framesDropped[int(Sarnavel::FrameDrop::ReedSolomon)], 1u);
   EXPECT_EQ(s.framesGood, 18u);
   EXPECT_EQ(s.virtualChannels[5].framesMissing, 6u);
   EXPECT_EQ(proc->lastFrameCounter, 24);
