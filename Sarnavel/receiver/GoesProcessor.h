@@ -108,6 +108,9 @@ class CGoesProcessor {
   // EMWIN (emwin/). The file layer appends the data of each unsegmented
   // EMWIN-type file to the ring, then runs the packet search.
   void AppendEmwinBytes(const uint8_t* data, int length);
+  // Returns ring pages that nothing will read again (emwin/EmwinRingRelease.cpp);
+  // `writtenBefore` is emwinBytesWritten before the last append.
+  void ReleaseConsumedEmwin(uint32_t writtenBefore);
   void ProcessEMWINfile();
   void EmwinDisplay(int indx);
 
