@@ -233,6 +233,7 @@ void ContinuationOnlyFrame(CGoesProcessor& p, VcPacketState& e) {
   uint32_t n = p.zoneBytesLeft;
   if (slot < 0 || slot >= SLOT_COUNT) {
     p.Print(kContinuationRefused, slot);
+    ReportRefusedAppend(p, slot, withHeader);
     return;
   }
   // The packet would end inside a frame in which no packet begins.
