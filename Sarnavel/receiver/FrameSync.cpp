@@ -98,6 +98,11 @@ int CGoesProcessor::LRIT_Main(int resych_thresh, const char* BERFileName) {
   // is to be decoded all the same, should no offset pass its test.
   int keptOffset = -1;
   int keptSyncSum = 0;
+  // Where a block may be kept so, the header-error report waits for the
+  // outcome: it tells of a block dropped.
+  const bool mayKeep = expectedPosition && settings.decodeDespiteMarkerErrors;
+  int reportedSum = -1;
+  int reportedThreshold = 0;
   for (int k = 0; k < 8; ++k) {
     const int syncSum = std::popcount(syncWindow ^ syncWord);
     int threshold;
@@ -120,16 +125,18 @@ int CGoesProcessor::LRIT_Main(int resych_thresh, const char* BERFileName) {
 
     if (syncSum <= threshold) return CutOutCodeBlock(k, syncSum, BERFileName);
 
-    if (k == lastBlockBitOffset && expectedPosition && lockOffsetHeld &&
-        settings.decodeDespiteMarkerErrors &&
+    if (k == lastBlockBitOffset && mayKeep && lockOffsetHeld &&
         (rsFailRun == 0 || syncSum <= kMarkerErrorsAfterFailure)) {
       keptOffset = k;
       keptSyncSum = syncSum;
-    } else if (k == lockedBitOffset && headerErrorReport == 1) {
-      Print("Header Errors Exceeded Threshold\tSync Sum = (%d / %d ) \tBit Offset=%d  \n", syncSum,
-            threshold, lockedBitOffset);
-      headerErrorReport = 0;
-      if (expectedPosition) ++stats.markerRejected;
+    }
+    if (k == lockedBitOffset && headerErrorReport == 1) {
+      if (mayKeep && lockOffsetHeld) {
+        reportedSum = syncSum;
+        reportedThreshold = threshold;
+      } else {
+        ReportMarkerRejected(syncSum, threshold, expectedPosition);
+      }
     }
     syncWindow = (syncWindow << 1) | (next >> 7);
     next = static_cast<uint8_t>(next << 1);
@@ -138,6 +145,7 @@ int CGoesProcessor::LRIT_Main(int resych_thresh, const char* BERFileName) {
     ++stats.markerOverrides;
     return CutOutCodeBlock(keptOffset, keptSyncSum, BERFileName);
   }
+  if (reportedSum >= 0) ReportMarkerRejected(reportedSum, reportedThreshold, expectedPosition);
 
   // No sync at this position.
   ++syncSearchPtr;
@@ -184,6 +192,13 @@ int CGoesProcessor::LRIT_Main(int resych_thresh, const char* BERFileName) {
   ++unsyncedByteCount;
   lostFrameEstimate = SaturatingAdd(lostFrameEstimate, unsyncedByteCount / 1020);
   return 0;
+}
+
+void CGoesProcessor::ReportMarkerRejected(int syncSum, int threshold, bool expectedPosition) {
+  Print("Header Errors Exceeded Threshold\tSync Sum = (%d / %d ) \tBit Offset=%d  \n", syncSum, threshold,
+        lockedBitOffset);
+  headerErrorReport = 0;
+  if (expectedPosition) ++stats.markerRejected;
 }
 
 // Sync found at bit offset k of the byte at syncSearchPtr.

@@ -71,6 +71,9 @@ class CGoesProcessor {
   // The rest of a step that found a marker at bit offset k: cuts out,
   // realigns and derandomises the code block and hands it on.
   int CutOutCodeBlock(int k, int syncSum, const char* BERFileName);
+  // The header-error report of a marker that failed its test at the lock's
+  // offset; counted as a block rejected when it stood where one was expected.
+  void ReportMarkerRejected(int syncSum, int threshold, bool expectedPosition);
   // Gives the input buffer's pages that the search has left behind for good
   // back to the system (receiver/SearchedInputRelease.cpp).
   void ReleaseSearchedInput();
