@@ -137,8 +137,8 @@ TEST(Program, ConsoleLogAndTerminalLines) {
   EXPECT_NE(log.find("GOES Processor Destructor"), std::string::npos);
   EXPECT_EQ(r.out.find("LRIT FILE COMPLETED"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Vit.BER"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("written out/lrit/sim_fd_disk.lrit\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("written out/emwin/RADUS1SV.ZIS\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("written out/lrit/sim_plain_image.lrit\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("written out/emwin/AFDBOXMA.TXT\n"), std::string::npos) << r.out;
 
   ProgramRun c = RunLritrx({"receive", "pass.sym", "-o", "out2", "--show-completed", "--console"},
                            tmp.path());
