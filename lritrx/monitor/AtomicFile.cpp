@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <random>
 
 #include "lritrx/monitor/TemporaryNames.h"
 
@@ -14,7 +15,18 @@ namespace lritrx {
 namespace {
 
 std::atomic<bool> syncFiles{true};
-std::atomic<uint64_t> nextUnique{0};
+// Tokens of temporary names: hard to guess ahead, so that a name planted
+// in the folder is rarely hit (a hit costs one more attempt).
+uint64_t NextToken() {
+  static std::atomic<uint64_t> state{[] {
+    std::random_device rd;
+    return (uint64_t{rd()} << 32) ^ rd();
+  }()};
+  uint64_t x = state.fetch_add(0x9E3779B97F4A7C15ull) + 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
 
 bool WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -58,8 +70,7 @@ bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
   int fd = -1;
   const std::string prefix = slash == std::string::npos ? "" : folder;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    uint64_t unique = (uint64_t(getpid()) << 24) ^ nextUnique.fetch_add(1);
-    temporary = prefix + TemporaryNameFor(name, unique);
+    temporary = prefix + TemporaryNameFor(name, NextToken());
     fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0 && errno != EEXIST) return fail("");
   }

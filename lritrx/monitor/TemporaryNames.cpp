@@ -11,25 +11,33 @@
 
 namespace lritrx {
 namespace {
-// Room for ".", ".", 16 hex digits and the suffix within the 255 bytes of a
-// file name.
-constexpr size_t kMaxStem = 255 - 2 - 16 - 5;
+// The same form as the processor's own temporaries, so that one rule
+// clears both: "." + name (its first 200 bytes) + "." + six letters or
+// digits + ".part".
+constexpr size_t kNameBytesKept = 200;
+constexpr size_t kTokenBytes = 6;
+constexpr char kTokenAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr uint64_t kAlphabetSize = sizeof kTokenAlphabet - 1;
 }  // namespace
 
 std::string TemporaryNameFor(const std::string& finalName, uint64_t unique) {
-  char tag[24];
-  std::snprintf(tag, sizeof tag, ".%llx", static_cast<unsigned long long>(unique));
-  return "." + finalName.substr(0, kMaxStem) + tag + kTemporarySuffix;
+  std::string out = "." + finalName.substr(0, kNameBytesKept) + ".";
+  for (size_t i = 0; i < kTokenBytes; ++i) {
+    out += kTokenAlphabet[unique % kAlphabetSize];
+    unique /= kAlphabetSize;
+  }
+  return out + kTemporarySuffix;
 }
 
 bool IsTemporaryName(const std::string& name) {
   const size_t suffix = std::strlen(kTemporarySuffix);
-  if (name.size() < 1 + 2 + suffix || name[0] != '.') return false;
+  if (name.size() < 1 + 1 + 1 + kTokenBytes + suffix || name[0] != '.') return false;
   if (name.compare(name.size() - suffix, suffix, kTemporarySuffix) != 0) return false;
-  // The unique tag: '.' and hex digits before the suffix.
-  size_t end = name.size() - suffix, at = end;
-  while (at > 1 && std::isxdigit(static_cast<unsigned char>(name[at - 1]))) --at;
-  return at < end && at > 1 && name[at - 1] == '.';
+  size_t token = name.size() - suffix - kTokenBytes;
+  if (name[token - 1] != '.') return false;
+  for (size_t i = token; i < token + kTokenBytes; ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  return true;
 }
 
 size_t RemoveLeftoverTemporaries(const std::string& folder) {

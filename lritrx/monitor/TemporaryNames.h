@@ -11,8 +11,9 @@ namespace lritrx {
 // The suffix every temporary name ends in.
 inline constexpr const char* kTemporarySuffix = ".part";
 
-// A temporary name for `finalName` (a plain name, no folder); `unique`
-// tells apart temporaries of the same name.
+// A temporary name for `finalName` (a plain name, no folder): "." + the
+// name (its first 200 bytes) + "." + six letters or digits from `unique` +
+// ".part", the form the processor's own temporaries take.
 std::string TemporaryNameFor(const std::string& finalName, uint64_t unique);
 
 // True for names of the form TemporaryNameFor gives.

@@ -74,9 +74,12 @@ TEST(AtomicFile, FailuresGiveTheReasonAndKeepTheOldFile) {
 
 TEST(TemporaryNames, RecognisedAndClearedOnlyInTheFolder) {
   EXPECT_TRUE(IsTemporaryName(TemporaryNameFor("a.lrit", 0x1234)));
+  EXPECT_TRUE(IsTemporaryName(".IMG_01.lrit.x7Qa2Z.part"));
   EXPECT_TRUE(IsTemporaryName(TemporaryNameFor(std::string(300, 'x'), ~0ull)));
   EXPECT_LE(TemporaryNameFor(std::string(300, 'x'), ~0ull).size(), 255u);
-  for (const char* name : {"a.lrit", ".part", "a.1f.part", ".a.part", ".a.xyz.part", ".a.12.parts",
+  EXPECT_NE(TemporaryNameFor("a", 1), TemporaryNameFor("a", 2));
+  for (const char* name : {"a.lrit", ".part", "a.1f.part", ".a.part", ".a.xyz.part", ".a.x7Qa2Z.parts",
+                           "a.x7Qa2Z.part", ".a.x7Q-2Z.part", "..x7Qa2Z.part",
                            ".hidden"})
     EXPECT_FALSE(IsTemporaryName(name)) << name;
 
