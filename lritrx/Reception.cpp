@@ -173,7 +173,8 @@ int RunReception(const ReceiveOptions& o) {
   }
   if (!console.logError().empty())
     summary.hostErrors.push_back("cannot write " + PrintableName(logPath) + ": " + console.logError());
-  terminal.Err(SummaryText(summary));
+  terminal.Err(SummaryText(summary) + "  output    " + PrintableName(o.outDir) + ": " +
+               OutputListing(o.outDir) + "\n");
   if (summary.stats.codeBlocks == 0 && summary.chain.inputBytes > 0) terminal.Err(NoFrameHint(summary, o));
   if (writeFailed) status = kExitFailure;
   if (summary.stopSignal) status = ExitStatusForSignal(summary.stopSignal);
