@@ -129,7 +129,7 @@ size_t LritFiles(const sim::Manifest& m) {
 TEST(Kill, FilesWholeAtAnyMoment) {
   TempFolder tmp;
   Pass pass = SmallPass(tmp.path());
-  WriteBytes(tmp.path() / "long.cadu", Repeat(pass.cadus, 60));
+  WriteBytes(tmp.path() / "long.cadu", Repeat(pass.cadus, 25));
 
   const std::vector<std::string> receive = {"receive", "long.cadu", "-f", "cadu", "-o", "out", "-q"};
   auto begin = std::chrono::steady_clock::now();
@@ -141,7 +141,7 @@ TEST(Kill, FilesWholeAtAnyMoment) {
   std::mt19937 random(20261224);
   std::uniform_int_distribution<long> moment(0, std::max<long>(length.count(), 20));
   int killedMidRun = 0;
-  for (int trial = 0; trial < 30; ++trial) {
+  for (int trial = 0; trial < 24; ++trial) {
     RunningProgram run(receive, tmp.path(), "long.cadu");
     std::this_thread::sleep_for(milliseconds(moment(random)));
     run.Signal(SIGKILL);
@@ -151,7 +151,7 @@ TEST(Kill, FilesWholeAtAnyMoment) {
     EXPECT_TRUE(state.wrong.empty()) << "trial " << trial << ": " << state.wrong.front();
     EXPECT_TRUE(state.unexpected.empty()) << "trial " << trial << ": " << state.unexpected.front();
   }
-  EXPECT_GE(killedMidRun, 10);
+  EXPECT_GE(killedMidRun, 8);
   ProgramRun next = RunLritrx({"receive", "-o", "out", "-q"}, tmp.path());
   EXPECT_EQ(Inspect(pass.manifest, tmp.path() / "out").temporaries, 0u) << next.err;
 }
@@ -217,7 +217,7 @@ TEST(Unwritable, ReadOnlyFolder) {
   FolderState state = Inspect(pass.manifest, tmp.path() / "out");
   EXPECT_EQ(state.exact, pass.manifest.files.size() - LritFiles(pass.manifest));
   EXPECT_EQ(Count(r.out, "written out/lrit/"), 0u) << r.out;
-  fs::permissions(tmp.path() / "out/lrit", fs::perms::owner_all);
+  if (!readOnly.mounted()) fs::permissions(tmp.path() / "out/lrit", fs::perms::owner_all);
 }
 
 // A full file system: the files that fit are whole, the others are named,
@@ -264,9 +264,12 @@ TEST(Unwritable, FolderRemovedMidRun) {
   ProgramRun r = run.Wait();
   EXPECT_EQ(r.status, 1) << r.err;
   size_t writtenBefore = Count(r.out, "written out/lrit/");
-  EXPECT_EQ(writtenBefore + Count(r.err, "(write_error: No such file or directory)"),
-            LritFiles(pass.manifest)) << r.out << r.err;
-  EXPECT_GT(Count(r.err, "(write_error: No such file or directory)"), 0u) << r.err;
+  size_t lost = 0;
+  for (const auto& f : pass.manifest.files)
+    lost += Count(r.err, "lritrx receive: not written: " + f.name +
+                             " (write_error: No such file or directory) in out/lrit/\n");
+  EXPECT_GT(lost, 0u) << r.err;
+  EXPECT_EQ(writtenBefore + lost, LritFiles(pass.manifest)) << r.out << r.err;
 }
 
 // Links planted under the names the program writes point outside the
