@@ -74,8 +74,9 @@ const std::vector<ReceiveOption>& Table() {
        [](ReceiveOptions& o, const CommandLine&) { o.console = true; }},
       {{"quiet", 'q', nullptr, "no per-file, lock or link lines on standard output"},
        [](ReceiveOptions& o, const CommandLine&) { o.quiet = true; }},
-      {{"stats-json", 0, "FILE", "write the figures of the run as JSON to FILE ('-':\nstandard "
-                                 "output) at its end"},
+      {{"stats-json", 0, "FILE", "write the figures of the run as JSON to FILE at its end\n('-': "
+                                 "standard output, the program's own lines\nthen go to standard "
+                                 "error)"},
        [](ReceiveOptions& o, const CommandLine& cl) { o.statsJson = cl.Value("stats-json"); }},
       {{"stats-interval", 0, "SECONDS", "append one JSON line of figures every SECONDS to\nthe "
                                         "--stats-log"},

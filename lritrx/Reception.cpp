@@ -78,6 +78,7 @@ int RunReception(const ReceiveOptions& o) {
   settings.console = console.stream();
 
   const bool ownLines = !o.quiet && !o.console;
+  terminal.OwnLinesToErr(o.statsJson == "-" || (o.statsSeconds > 0 && o.statsInterval == "-"));
   ReceiveSummary summary;
   summary.input = o.input;
   summary.format = FormatName(o.chain.format);
@@ -87,7 +88,7 @@ int RunReception(const ReceiveOptions& o) {
     if (path.compare(0, settings.emwinFolder.size(), settings.emwinFolder) == 0) ++summary.emwinWritten;
     else ++summary.lritWritten;
     if (summary.files.size() < kListedFiles) summary.files.push_back(path);
-    if (ownLines) terminal.Out("written " + PrintableName(path) + "\n");
+    if (ownLines) terminal.Own("written " + PrintableName(path) + "\n");
   };
   settings.fileNotWritten = [&](const Sarnavel::FileLoss& loss) {
     ++summary.lostTold;
@@ -138,7 +139,7 @@ int RunReception(const ReceiveOptions& o) {
     }
     if (ownLines && SecondsBetween(lastLink, now) >= o.linkSeconds) {
       lastLink = now;
-      terminal.Out(LinkLine(stats) + "\n");
+      terminal.Own(LinkLine(stats) + "\n");
     }
     if (statsLog && SecondsBetween(lastStats, now) >= o.statsSeconds) {
       lastStats = now;

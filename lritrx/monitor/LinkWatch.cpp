@@ -8,7 +8,7 @@ namespace lritrx {
 
 void LinkWatch::Tell(const char* what, const Sarnavel::Statistics& stats) {
   if (show_)
-    terminal_.Out(std::string(what) + " (after " + std::to_string(stats.codeBlocks) + " frames)\n");
+    terminal_.Own(std::string(what) + " (after " + std::to_string(stats.codeBlocks) + " frames)\n");
 }
 
 void LinkWatch::Lock(const Sarnavel::Statistics& stats) {

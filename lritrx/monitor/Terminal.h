@@ -16,6 +16,10 @@ class Terminal {
   // Each takes whole lines, their '\n' included.
   void Out(const std::string& text);
   void Err(const std::string& text);
+  // The program's own lines (files, lock, link): standard output, unless
+  // that carries JSON for another program.
+  void Own(const std::string& text) { ownOnErr_ ? Err(text) : Out(text); }
+  void OwnLinesToErr(bool toErr) { ownOnErr_ = toErr; }
   // Rewrites the progress line; only where standard error is a terminal.
   void Progress(const std::string& line);
   void ClearProgress();
@@ -29,6 +33,7 @@ class Terminal {
 
   bool progressOnTerminal_ = false;
   bool progressVisible_ = false;
+  bool ownOnErr_ = false;
   bool closed_[3] = {false, false, false};
   std::function<void(const std::string&)> onClosed_;
 };

@@ -68,6 +68,16 @@ TEST(Figures, ExactForAShortCleanRecording) {
   // The link log holds lines only from frame 500 on: not there, not listed.
   EXPECT_FALSE(fs::exists(tmp.path() / "out/link.log"));
   EXPECT_NE(r.err.find("  output    out: lrit/, emwin/, console.log\n"), std::string::npos) << r.err;
+
+  // JSON on standard output: nothing else there; the program's own lines
+  // move to standard error.
+  ProgramRun toStdout = RunLritrx({"receive", "pass.cadu", "-f", "cadu", "-o", "out2",
+                                   "--stats-json", "-"}, tmp.path());
+  ASSERT_EQ(toStdout.status, 0) << toStdout.err;
+  EXPECT_EQ(toStdout.out.substr(0, 2), "{\n");
+  EXPECT_EQ(toStdout.out.substr(toStdout.out.size() - 2), "}\n");
+  EXPECT_EQ(JsonNumber(toStdout.out, "files_written"), long(pass.manifest.files.size()));
+  EXPECT_NE(toStdout.err.find("written out2/lrit/sim_plain_image.lrit\n"), std::string::npos);
 }
 
 // Several channels interleaved are no loss; one frame cut out of a
