@@ -117,7 +117,7 @@ int RunReceive(const Args& args) {
   if (cl.Has("stats-log") && !cl.Has("stats-interval"))
     throw UsageError("--stats-log needs --stats-interval");
   if (!cl.Positional().empty()) options.input = cl.Positional()[0];
-  return RunReception(options);
+  return RunReception(options, cl);
 }
 
 }  // namespace lritrx

@@ -20,7 +20,10 @@ struct ReceiveOptions {
   double linkSeconds = 60;                   // period of the terminal's link line
 };
 
-// Runs the reception; returns the exit status.
-int RunReception(const ReceiveOptions& options);
+class CommandLine;
+
+// Runs the reception; returns the exit status. `cl` is there for the
+// stages that read options of their own.
+int RunReception(const ReceiveOptions& options, const CommandLine& cl);
 
 }  // namespace lritrx

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "lritrx/ChainReceiver.h"
+#include "lritrx/CommandLine.h"
 #include "lritrx/Commands.h"
 #include "lritrx/OutputFolders.h"
 #include "lritrx/ReceiveInput.h"
@@ -42,7 +43,8 @@ std::string NoFrameHint(const ReceiveSummary& s, const ReceiveOptions& o) {
 
 }  // namespace
 
-int RunReception(const ReceiveOptions& o) {
+int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
+  (void)cl;
   InstallStopSignals();
   SetFileSync(o.syncFiles);
   Terminal terminal;
