@@ -189,6 +189,33 @@ TEST(Stop, SignalEndsRunCleanly) {
   }
 }
 
+// A second signal ends the program at once, even while the clean stop
+// waits on a standard output that nobody reads.
+TEST(Stop, SecondSignalEndsAtOnce) {
+  TempFolder tmp;
+  Pass pass = SmallPass(tmp.path());
+  WriteBytes(tmp.path() / "long.cadu", Repeat(pass.cadus, 40));
+  RunningProgram run({"receive", "long.cadu", "-f", "cadu", "-o", "out", "--console", "--ber-rate",
+                      "1"}, tmp.path(), "long.cadu", true);
+  // Enough lines to fill the pipe: the program blocks on its next line.
+  for (int i = 0; i < 100 && !fs::exists(tmp.path() / "out/console.log"); ++i)
+    std::this_thread::sleep_for(milliseconds(10));
+  std::this_thread::sleep_for(milliseconds(300));
+  ASSERT_TRUE(run.Running());
+  run.Signal(SIGINT);
+  std::this_thread::sleep_for(milliseconds(200));
+  EXPECT_TRUE(run.Running());
+  run.Signal(SIGINT);
+  for (int i = 0; i < 100 && run.Running(); ++i) std::this_thread::sleep_for(milliseconds(20));
+  if (run.Running()) {
+    ADD_FAILURE() << "still running after the second signal";
+    run.Signal(SIGKILL);
+  }
+  ProgramRun r = run.Wait();
+  EXPECT_EQ(r.status, 130);
+  EXPECT_EQ(r.signal, 0);
+}
+
 // Each LRIT file that cannot reach its folder is named on standard error
 // with the system's reason and in the summary; the EMWIN files still come
 // through; the run fails.

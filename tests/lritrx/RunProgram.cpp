@@ -52,19 +52,22 @@ ProgramRun RunShell(const std::string& command, const std::filesystem::path& wor
 }
 
 RunningProgram::RunningProgram(const std::vector<std::string>& args,
-                               const std::filesystem::path& workDir, const std::string& stdinFile)
+                               const std::filesystem::path& workDir, const std::string& stdinFile,
+                               bool stalledStdout)
     : outPath_(workDir / "run.stdout"), errPath_(workDir / "run.stderr") {
   // A program that has ended must not take the test with it on the next write.
   signal(SIGPIPE, SIG_IGN);
   int pipeFds[2] = {-1, -1};
   if (stdinFile.empty() && pipe2(pipeFds, O_CLOEXEC) != 0) return;
+  int outFds[2] = {-1, -1};
+  if (stalledStdout && pipe2(outFds, O_CLOEXEC) != 0) return;
   std::vector<std::string> argv = {LRITRX_PROGRAM};
   argv.insert(argv.end(), args.begin(), args.end());
   pid_ = fork();
   if (pid_ == 0) {
     if (chdir(workDir.c_str()) != 0) _exit(127);
     int in = stdinFile.empty() ? pipeFds[0] : open(stdinFile.c_str(), O_RDONLY);
-    int out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = stalledStdout ? outFds[1] : open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) _exit(127);
     dup2(in, 0);
@@ -78,10 +81,13 @@ RunningProgram::RunningProgram(const std::vector<std::string>& args,
   }
   if (pipeFds[0] >= 0) close(pipeFds[0]);
   input_ = pipeFds[1];
+  if (outFds[1] >= 0) close(outFds[1]);
+  stalled_ = outFds[0];
 }
 
 RunningProgram::~RunningProgram() {
   CloseInput();
+  if (stalled_ >= 0) close(stalled_);
   if (pid_ > 0 && !waited_) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
@@ -107,14 +113,20 @@ void RunningProgram::Signal(int signal) {
   if (pid_ > 0 && !waited_) kill(pid_, signal);
 }
 
+bool RunningProgram::Running() {
+  if (pid_ <= 0 || waited_) return false;
+  if (waitpid(pid_, &raw_, WNOHANG) == 0) return true;
+  waited_ = true;
+  return false;
+}
+
 ProgramRun RunningProgram::Wait() {
   ProgramRun run;
   CloseInput();
   if (pid_ <= 0) return run;
-  int raw = 0;
-  waitpid(pid_, &raw, 0);
+  if (!waited_) waitpid(pid_, &raw_, 0);
   waited_ = true;
-  Collect(raw, run);
+  Collect(raw_, run);
   run.out = ReadText(outPath_);
   run.err = ReadText(errPath_);
   return run;

@@ -25,8 +25,10 @@ std::string ShellQuote(const std::string& s);
 // test writes (or a file), its output collected into files of workDir.
 class RunningProgram {
  public:
+  // With `stalledStdout`, standard output is a pipe nobody reads, so that
+  // the program blocks once it is full.
   RunningProgram(const std::vector<std::string>& args, const std::filesystem::path& workDir,
-                 const std::string& stdinFile = "");
+                 const std::string& stdinFile = "", bool stalledStdout = false);
   ~RunningProgram();
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
@@ -35,12 +37,16 @@ class RunningProgram {
   bool Write(const std::string& bytes);
   void CloseInput();
   void Signal(int signal);
+  // True while the program runs.
+  bool Running();
   // Waits for the end and collects what it printed.
   ProgramRun Wait();
 
  private:
   int pid_ = -1;
   int input_ = -1;
+  int stalled_ = -1;
+  int raw_ = 0;
   std::filesystem::path outPath_, errPath_;
   bool waited_ = false;
 };
