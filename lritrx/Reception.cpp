@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -32,6 +33,7 @@ namespace lritrx {
 namespace {
 
 constexpr double kProgressSeconds = 0.25;
+constexpr size_t kLockLookBytes = 8192;
 
 std::string NoFrameHint(const ReceiveSummary& s, const ReceiveOptions& o) {
   std::string hint = "lritrx receive: no frame found in " + PrintableName(s.input) +
@@ -125,7 +127,11 @@ int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
   while (!StopRequested()) {
     size_t got = 0;
     ReceiveInput::Status status = input.Read(buffer.data(), buffer.size(), got);
-    if (status == ReceiveInput::Status::Data) chain->Feed(buffer.data(), got);
+    // In slices, so that lock changes are told near where they happen.
+    for (size_t at = 0; at < got; at += kLockLookBytes) {
+      chain->Feed(buffer.data() + at, std::min(kLockLookBytes, got - at));
+      link.Lock(chain->statistics());
+    }
     if (status == ReceiveInput::Status::End) break;
     if (status == ReceiveInput::Status::Error) {
       readError = input.error();
@@ -133,7 +139,6 @@ int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
     }
     Moment now = Now();
     Sarnavel::Statistics stats = chain->statistics();
-    link.Lock(stats);
     if (SecondsBetween(lastProgress, now) >= kProgressSeconds && terminal.progressShown()) {
       lastProgress = now;
       refresh(now);

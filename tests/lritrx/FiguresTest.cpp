@@ -108,6 +108,35 @@ TEST(Figures, MissingFramesByEachChannelsCounter) {
   }
 }
 
+// Noise in the middle of a pass: the lock is lost in it and gained again
+// after it, and the terminal says so in that order; the frames around the
+// noise are no loss to their channels.
+TEST(Figures, LockLostAndGained) {
+  TempFolder tmp;
+  CaduPass pass = SmallCadus(tmp.path());
+  std::string noise(60000, '\0');
+  uint32_t x = 12345;
+  for (char& c : noise) {
+    x = x * 1664525u + 1013904223u;
+    c = char(x >> 24);
+  }
+  Write(tmp.path() / "noisy.cadu", pass.cadus.substr(0, 20 * 1024) + noise + pass.cadus.substr(20 * 1024));
+  ProgramRun r = RunLritrx({"receive", "noisy.cadu", "-f", "cadu", "-o", "out", "--stats-json",
+                            "stats.json"}, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  size_t gained = r.out.find("lock gained"), lost = r.out.find("lock lost"),
+         again = r.out.find("lock gained", gained + 1);
+  ASSERT_NE(gained, std::string::npos) << r.out;
+  ASSERT_NE(lost, std::string::npos) << r.out;
+  ASSERT_NE(again, std::string::npos) << r.out;
+  EXPECT_LT(gained, lost);
+  EXPECT_LT(lost, again);
+  std::string json = ReadText(tmp.path() / "stats.json");
+  EXPECT_EQ(JsonNumber(json, "sync_losses"), 1);
+  EXPECT_EQ(JsonNumber(json, "missed_frames"), 0);
+  EXPECT_EQ(JsonNumber(json, "files_written"), long(pass.manifest.files.size()));
+}
+
 // One JSON line per interval, with UTC time stamps, while the input stalls
 // too; and a last one at the end.
 TEST(Figures, IntervalLines) {
