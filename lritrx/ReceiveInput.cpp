@@ -31,6 +31,12 @@ bool ReceiveInput::Open(const std::string& name, std::string& error) {
   return true;
 }
 
+void ReceiveInput::Adopt(int fd, const std::string& name, bool owned) {
+  fd_ = fd;
+  name_ = name;
+  owned_ = owned;
+}
+
 ReceiveInput::Status ReceiveInput::Read(uint8_t* buffer, size_t size, size_t& got) {
   got = 0;
   pollfd p{fd_, POLLIN, 0};

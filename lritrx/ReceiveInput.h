@@ -18,6 +18,9 @@ class ReceiveInput {
 
   // "-" is standard input. False with `error` as "cannot read X: reason".
   bool Open(const std::string& name, std::string& error);
+  // A stream opened elsewhere (a network subscription, a pipe), read by
+  // its descriptor; `owned`: closed at the end.
+  void Adopt(int fd, const std::string& name, bool owned);
 
   enum class Status { Data, Idle, End, Error };
   // Data: `got` bytes are in `buffer`. Idle: nothing yet (or interrupted by

@@ -1,5 +1,6 @@
 #include "lritrx/monitor/Terminal.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +17,12 @@ void Terminal::Write(int fd, const std::string& text) {
   while (size > 0) {
     ssize_t n = write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A non-blocking stream that is full for now: wait for room.
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 100);
+      continue;
+    }
     if (n <= 0) {
       // The reader has gone or the stream is broken: drop it for good
       // rather than stop reception.
