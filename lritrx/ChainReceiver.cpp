@@ -11,10 +11,14 @@ namespace {
 // Decoded bytes handed to the processor per call: a few frames, well under
 // the size at which a noisy backlog could outgrow its input buffer.
 constexpr size_t kBatchBytes = 8192;
-// The processor cuts out a frame only once this many bytes stand behind its
+// The processor cuts out a frame only once 2048 bytes stand behind its
 // start, so at the end of the input the last frame would wait for more that
-// never comes. Zero bytes hold no sync marker in either polarity.
-constexpr size_t kEndPadding = 2048;
+// never comes. Zero bytes hold no sync marker in either polarity. A little
+// over one frame of them lets the last frame out but leaves the position
+// after it short of its 2048 bytes: a processor that, in lock, decodes the
+// block at the expected position whatever its marker must not count the
+// padding as a frame.
+constexpr size_t kEndPadding = 1024 + 32;
 }  // namespace
 
 ChainReceiver::ChainReceiver(const ChainOptions& options, const Sarnavel::Settings& settings)

@@ -52,6 +52,8 @@ class ChainReceiver {
   void Finish();
 
   ChainCounts counts() const;
+  // The processor's counters, exact at the moment of the call.
+  Sarnavel::Statistics statistics() const { return processor_->GetStatistics(); }
 
  private:
   void Symbol(uint8_t soft);
