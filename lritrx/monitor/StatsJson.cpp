@@ -57,7 +57,8 @@ std::string Counters(const ReceiveSummary& s, const std::string& time, bool oneL
   o.Number("symbols_checked", s.chain.symbolsChecked).Number("symbols_corrected", s.chain.symbolsCorrected);
   // The processor.
   o.Number("bytes_searched", st.bytesSearched).Number("frames", st.codeBlocks);
-  o.Number("marker_rejected", st.markerRejected).Number("sync_losses", st.syncLosses);
+  o.Number("marker_rejected", st.markerRejected).Number("marker_overrides", st.markerOverrides);
+  o.Number("sync_losses", st.syncLosses);
   o.Signed("lock_state", st.lockState);
   o.Number("frames_good", st.framesGood).Number("frames_fill", st.framesFill);
   o.Number("bad_frames", st.framesDropped[int(Sarnavel::FrameDrop::ReedSolomon)]);
