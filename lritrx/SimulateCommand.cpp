@@ -55,7 +55,7 @@ int RunSimulate(const Args& args) {
   SimulationOptions options;
   auto format = ParseSymbolFormat(cl.Value("format", "soft"));
   if (!format || *format == SymbolFormat::Bits)
-    throw UsageError("--format must be soft, soft-i8 or cadu");
+    throw UsageError("--format must be soft, soft-i8, soft-f32, cadu, cadu-plain or vcdu");
   options.format = *format;
   std::string content = cl.Value("content", "full");
   if (content == "full") options.content = sim::PassContent::Full;

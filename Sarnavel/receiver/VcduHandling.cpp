@@ -58,6 +58,7 @@ int CGoesProcessor::HandleVcdu(int syncSum, const char* BERFileName) {
   rsFailRun = 0;
   unsyncedByteCount = 0;
   if (currentVcid == kFillVcid) return 0;
+  if (settings.frameAccepted) settings.frameAccepted(rsDataFrame, kCodeBlockBytes - 128);
   ExtractPackets();
   return 0;
 }
