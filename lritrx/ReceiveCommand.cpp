@@ -14,6 +14,7 @@
 #include "lritrx/ConsoleTap.h"
 #include "lritrx/OutputFolders.h"
 #include "lritrx/ReceiveSummary.h"
+#include "lritrx/input/ReceiveNetwork.h"
 
 namespace lritrx {
 namespace {
@@ -42,6 +43,14 @@ const char* kHelp =
     "  --ber-rate N      statistics line every N frames (default 100)\n"
     "  --stats-json FILE write the summary as JSON to FILE\n"
     "  --quiet           do not pass the processor's lines to standard output\n"
+    "  --subscribe URL   read from an nng/nanomsg publisher (tcp://HOST:PORT) instead\n"
+    "                    of INPUT: --format vcdu (one frame a message, by convention\n"
+    "                    port 5004) or soft-i8 (soft symbols, port 5001); reconnects\n"
+    "                    when the publisher restarts\n"
+    "  --idle-exit S     with --subscribe, end after S seconds without a message\n"
+    "  --publish-frames URL  publish every frame accepted (892-byte VCDUs, fill\n"
+    "                    frames left out) for other programs, e.g. tcp://*:5004\n"
+    "  --publish-wait S  wait up to S seconds for a first subscriber before reading\n"
     "  --help            this text\n"
     "\n"
     "exit status: 0 when the input was read to its end, 1 when the input cannot be\n"
@@ -55,7 +64,8 @@ double Since(std::chrono::steady_clock::time_point start) {
 
 int RunReceive(const Args& args) {
   CommandLine cl(args, {"help", "no-nrzm", "nrzm", "show-incoming", "show-completed", "quiet"},
-                 {"format", "out", "ber-rate", "stats-json"});
+                 {"format", "out", "ber-rate", "stats-json", "subscribe", "idle-exit",
+                  "publish-frames", "publish-wait", "statsd", "metrics"});
   if (cl.Has("help")) {
     std::fputs(kHelp, stdout);
     return kExitOk;
@@ -74,7 +84,15 @@ int RunReceive(const Args& args) {
   std::string input = cl.Positional().empty() ? "-" : cl.Positional()[0];
   std::string outDir = cl.Value("out", "./lrit-out");
 
-  std::FILE* in = input == "-" ? stdin : std::fopen(input.c_str(), "rb");
+  std::unique_ptr<NetworkSubscription> subscription;
+  std::string error;
+  if (!OpenSubscription(cl, *format, subscription, error)) {
+    std::fprintf(stderr, "lritrx receive: %s\n", error.c_str());
+    return kExitFailure;
+  }
+  if (subscription) input = *cl.Value("subscribe");
+  std::FILE* in = subscription ? subscription->TakeStream()
+                  : input == "-" ? stdin : std::fopen(input.c_str(), "rb");
   if (!in) {
     std::fprintf(stderr, "lritrx receive: cannot read %s: %s\n", input.c_str(), std::strerror(errno));
     return kExitFailure;
@@ -85,7 +103,6 @@ int RunReceive(const Args& args) {
   } closer{in};
 
   Sarnavel::Settings settings;
-  std::string error;
   if (!PrepareOutput(outDir, settings, error)) {
     std::fprintf(stderr, "lritrx receive: %s\n", error.c_str());
     return kExitFailure;
@@ -97,6 +114,11 @@ int RunReceive(const Args& args) {
   summary.input = input;
   summary.format = FormatName(*format);
   settings.fileWritten = [&](const std::string& path) { summary.files.push_back(path); };
+  std::unique_ptr<FramePublisher> publisher;
+  if (!OpenPublisher(cl, settings, publisher, error)) {
+    std::fprintf(stderr, "lritrx receive: %s\n", error.c_str());
+    return kExitFailure;
+  }
 
   std::unique_ptr<ChainReceiver> chain;
   try {
