@@ -54,6 +54,8 @@ class ChainReceiver {
   void Finish();
 
   ChainCounts counts() const;
+  // The processor's counters, exact now.
+  Sarnavel::Statistics statistics() const { return processor_->GetStatistics(); }
 
  private:
   void Symbol(uint8_t soft);

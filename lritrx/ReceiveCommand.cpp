@@ -14,7 +14,9 @@
 #include "lritrx/ConsoleTap.h"
 #include "lritrx/OutputFolders.h"
 #include "lritrx/ReceiveSummary.h"
+#include "lritrx/input/ReadSome.h"
 #include "lritrx/input/ReceiveNetwork.h"
+#include "lritrx/monitor/ReceiveMonitor.h"
 
 namespace lritrx {
 namespace {
@@ -51,6 +53,11 @@ const char* kHelp =
     "  --publish-frames URL  publish every frame accepted (892-byte VCDUs, fill\n"
     "                    frames left out) for other programs, e.g. tcp://*:5004\n"
     "  --publish-wait S  wait up to S seconds for a first subscriber before reading\n"
+    "  --statsd HOST:PORT  send the statistics to statsd over UDP (counters as\n"
+    "                    increments, lritrx.NAME) every --statsd-interval S seconds\n"
+    "                    (default 10) and at the end\n"
+    "  --metrics HOST:PORT serve the statistics as Prometheus text at /metrics\n"
+    "                    (HOST * for every interface)\n"
     "  --help            this text\n"
     "\n"
     "exit status: 0 when the input was read to its end, 1 when the input cannot be\n"
@@ -65,7 +72,7 @@ double Since(std::chrono::steady_clock::time_point start) {
 int RunReceive(const Args& args) {
   CommandLine cl(args, {"help", "no-nrzm", "nrzm", "show-incoming", "show-completed", "quiet"},
                  {"format", "out", "ber-rate", "stats-json", "subscribe", "idle-exit",
-                  "publish-frames", "publish-wait", "statsd", "metrics"});
+                  "publish-frames", "publish-wait", "statsd", "statsd-interval", "metrics"});
   if (cl.Has("help")) {
     std::fputs(kHelp, stdout);
     return kExitOk;
@@ -128,13 +135,21 @@ int RunReceive(const Args& args) {
     return kExitFailure;
   }
 
+  ReceiveMonitor monitor;
+  if (!monitor.Open(cl, error)) {
+    std::fprintf(stderr, "lritrx receive: %s\n", error.c_str());
+    return kExitFailure;
+  }
+
   const bool progress = isatty(STDERR_FILENO);
   auto start = std::chrono::steady_clock::now();
   auto lastProgress = start;
   std::vector<uint8_t> buffer(1 << 16);
+  bool readError = false;
   for (;;) {
-    size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
+    size_t n = ReadSome(in, buffer.data(), buffer.size(), readError);
     if (n > 0) chain->Feed(buffer.data(), n);
+    monitor.Update(chain->statistics());
     if (progress && std::chrono::steady_clock::now() - lastProgress > std::chrono::milliseconds(250)) {
       lastProgress = std::chrono::steady_clock::now();
       summary.seconds = Since(start);
@@ -142,10 +157,10 @@ int RunReceive(const Args& args) {
       summary.link = console.counters();
       std::fprintf(stderr, "\r%s\033[K", ProgressLine(summary).c_str());
     }
-    if (n < buffer.size()) break;
+    if (n == 0) break;
   }
-  bool readError = std::ferror(in);
   chain->Finish();
+  monitor.Update(chain->statistics(), true);
   summary.seconds = Since(start);
   summary.chain = chain->counts();
   summary.link = console.counters();
