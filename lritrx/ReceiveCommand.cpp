@@ -24,8 +24,10 @@ namespace {
 const char* kHelp =
     "usage: lritrx receive [INPUT] [options]\n"
     "\n"
-    "Streams INPUT (a file, or standard input when '-' or absent) through the\n"
-    "receive chain: Viterbi decoder, NRZ-M decoder, frame processor. Writes the\n"
+    "Streams INPUT (a file, or standard input when '-' or absent), or a network\n"
+    "stream (--subscribe), of the HRIT or LRIT downlink (GOES-R stations receive\n"
+    "HRIT at 927,000 symbols/s, LRIT runs at 293,883) through the receive chain:\n"
+    "Viterbi decoder, NRZ-M decoder, frame processor. Writes the\n"
     "LRIT files to DIR/lrit, the EMWIN bulletins to DIR/emwin and the link\n"
     "statistics log to DIR/link.log. The processor's lines go to standard output;\n"
     "a progress line (on a terminal) and a closing summary go to standard error.\n"
