@@ -11,11 +11,14 @@
 #include <map>
 #include <sstream>
 
+#include "CapturedConsole.h"
 #include "RunProgram.h"
 #include "TempFolder.h"
 #include <future>
 #include <thread>
 
+#include "lritrx/ChainReceiver.h"
+#include "lritrx/OutputFolders.h"
 #include "lritrx/input/FramePublisher.h"
 #include "lritrx/monitor/MetricsServer.h"
 #include "lritrx/monitor/StatisticsMetrics.h"
@@ -178,8 +181,44 @@ TEST(MetricsServer, AnswersAnHttpRequestWithTheLatestSnapshot) {
   EXPECT_NE(error.find("cannot serve metrics on 127.0.0.1:"), std::string::npos) << error;
 }
 
+// Statsd lines summed up: a counter's increments added, a gauge's last value.
+std::map<std::string, int64_t> StatsdTotals(const std::string& text) {
+  std::map<std::string, int64_t> totals;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    size_t colon = line.find(':'), bar = line.find('|');
+    if (colon == std::string::npos || bar == std::string::npos || bar < colon) continue;
+    std::string name = line.substr(0, colon);
+    int64_t value = std::stoll(line.substr(colon + 1, bar - colon - 1));
+    if (line.compare(bar, 2, "|g") == 0) totals[name] = value;
+    else totals[name] += value;
+  }
+  return totals;
+}
+
+// The figures of the same input received in this process.
+std::map<std::string, int64_t> InProcessTotals(const std::filesystem::path& cadus,
+                                               const std::filesystem::path& outDir) {
+  Sarnavel::Settings settings;
+  std::string error;
+  EXPECT_TRUE(PrepareOutput(outDir.string(), settings, error)) << error;
+  CapturedConsole quiet;
+  settings.console = quiet.stream();
+  ChainOptions options;
+  options.format = SymbolFormat::Cadu;
+  options.nrzm = false;
+  ChainReceiver chain(options, settings);
+  std::string bytes = ReadText(cadus);
+  chain.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  chain.Finish();
+  std::map<std::string, int64_t> sent;
+  std::string text;
+  for (const std::string& line : StatsdLines(StatisticsMetrics(chain.statistics()), sent)) text += line + "\n";
+  return StatsdTotals(text);
+}
+
 // The real program pushes its statistics to a statsd listener at the end
-// of the input.
+// of the input: the same figures the library gives for the same input.
 TEST(Statsd, ReceivePushesOverUdp) {
   TempFolder tmp;
   ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.cadu", "--content", "small", "--format", "cadu"},
@@ -218,6 +257,7 @@ TEST(Statsd, ReceivePushesOverUdp) {
   EXPECT_NE(received.find("lritrx.lock_state:"), std::string::npos) << received;
   // A clean pass loses no file.
   EXPECT_EQ(received.find("lritrx.files_not_written"), std::string::npos) << received;
+  EXPECT_EQ(StatsdTotals(received), InProcessTotals(tmp.path() / "pass.cadu", tmp.path() / "in-process"));
 
   ProgramRun bad = RunLritrx({"receive", "pass.cadu", "--statsd", "nowhere"}, tmp.path());
   EXPECT_EQ(bad.status, 1);
