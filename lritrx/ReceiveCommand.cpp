@@ -151,7 +151,7 @@ int RunReceive(const Args& args) {
   for (;;) {
     size_t n = ReadSome(in, buffer.data(), buffer.size(), readError);
     if (n > 0) chain->Feed(buffer.data(), n);
-    monitor.Update(chain->statistics());
+    if (monitor.active()) monitor.Update(chain->statistics());
     if (progress && std::chrono::steady_clock::now() - lastProgress > std::chrono::milliseconds(250)) {
       lastProgress = std::chrono::steady_clock::now();
       summary.seconds = Since(start);
