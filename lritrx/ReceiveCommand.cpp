@@ -169,6 +169,7 @@ int RunReceive(const Args& args) {
   std::fflush(stdout);
   if (progress) std::fputs("\r\033[K", stderr);
   std::fputs(SummaryText(summary).c_str(), stderr);
+  std::fputs(NetworkSummary(subscription.get(), publisher.get()).c_str(), stderr);
 
   int status = kExitOk;
   if (readError) {

@@ -46,4 +46,15 @@ bool OpenPublisher(const CommandLine& cl, Sarnavel::Settings& settings,
   return true;
 }
 
+std::string NetworkSummary(const NetworkSubscription* subscription, const FramePublisher* publisher) {
+  std::string text;
+  if (subscription) {
+    SubscriptionCounts c = subscription->counts();
+    text += "  network   " + std::to_string(c.messages) + " messages (" + std::to_string(c.bytes) +
+            " bytes), " + std::to_string(c.wrongLength) + " dropped: not one frame long\n";
+  }
+  if (publisher) text += "  published " + std::to_string(publisher->published()) + " frames\n";
+  return text;
+}
+
 }  // namespace lritrx

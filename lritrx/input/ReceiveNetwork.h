@@ -25,4 +25,9 @@ bool OpenSubscription(const CommandLine& cl, SymbolFormat format,
 bool OpenPublisher(const CommandLine& cl, Sarnavel::Settings& settings,
                    std::unique_ptr<FramePublisher>& publisher, std::string& error);
 
+// Summary lines of the network ends in use ("" when none):
+//   "  network   N messages (B bytes), D dropped: not one frame long\n"
+//   "  published N frames\n"
+std::string NetworkSummary(const NetworkSubscription* subscription, const FramePublisher* publisher);
+
 }  // namespace lritrx

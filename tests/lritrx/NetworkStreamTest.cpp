@@ -85,6 +85,13 @@ TEST(NetworkStream, PublishedFramesReachASubscriberAcrossAPublisherRestart) {
   auto [exact, expected] = ExactOfExpected(tmp.path() / "pass.cadu.json", tmp.path() / "sub");
   EXPECT_GE(expected, 7u);
   EXPECT_EQ(exact, expected) << s.err;
+  // Every data frame of the pass once (fill frames are not published).
+  auto manifest = sim::ParseManifest(ReadText(tmp.path() / "pass.cadu.json"));
+  ASSERT_TRUE(manifest);
+  const size_t dataFrames = manifest->frames - manifest->fillFrames;
+  EXPECT_NE(s.err.find("  network   " + std::to_string(dataFrames) + " messages (" +
+                       std::to_string(dataFrames * 892) + " bytes), 0 dropped"),
+            std::string::npos) << s.err;
 }
 
 // A soft-symbol publisher (messages of any length) and a frame publisher
@@ -128,6 +135,9 @@ TEST_P(Subscribed, EveryFileBitExact) {
   auto [exact, expected] = ExactOfExpected(tmp.path() / "pass.in.json", tmp.path() / "sub");
   EXPECT_GE(expected, 7u);
   EXPECT_EQ(exact, expected) << s.err;
+  const size_t junkMessages = c.junk ? (stream.size() / c.messageBytes + 4) / 5 : 0;
+  EXPECT_NE(s.err.find(", " + std::to_string(junkMessages) + " dropped: not one frame long"),
+            std::string::npos) << s.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Publishers, Subscribed,
