@@ -13,10 +13,10 @@ namespace lritrx {
 namespace {
 
 constexpr int kPollMilliseconds = 100;
-// How soon a lost publisher is tried again: quickly at first, then at most
-// every two seconds.
+// How soon a lost publisher is tried again: quickly at first, then every
+// second (a connection attempt costs next to nothing).
 constexpr int kReconnectMinMilliseconds = 100;
-constexpr int kReconnectMaxMilliseconds = 2000;
+constexpr int kReconnectMaxMilliseconds = 1000;
 
 }  // namespace
 

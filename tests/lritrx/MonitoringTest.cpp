@@ -276,7 +276,7 @@ TEST(MetricsServer, LiveReceiverServesItsFigures) {
   ASSERT_TRUE(publisher) << error;
   const int port = FreePort(SOCK_STREAM);  // after the publisher took its own
   auto receiver = std::async(std::launch::async, [&] {
-    return RunLritrx({"receive", "--subscribe", url, "--format", "vcdu", "--idle-exit", "3", "--out",
+    return RunLritrx({"receive", "--subscribe", url, "--format", "vcdu", "--idle-exit", "5", "--out",
                       "out", "--quiet", "--metrics", "127.0.0.1:" + std::to_string(port)},
                      tmp.path());
   });

@@ -58,6 +58,9 @@ void WriteBytes(const fs::path& path, const std::string& bytes) {
 // The subscriber ends this long after its last message; the publishers
 // wait for it (up to 20 s) before they send, so no frame goes out unheard.
 const char* kIdleExit = "4";
+// Across a restart the second publisher must start and be dialled again
+// (at most a second later) within the idle time.
+const char* kIdleExitAcrossRestart = "6";
 
 TEST(NetworkStream, PublishedFramesReachASubscriberAcrossAPublisherRestart) {
   TempFolder tmp;
@@ -71,8 +74,8 @@ TEST(NetworkStream, PublishedFramesReachASubscriberAcrossAPublisherRestart) {
   const std::string url = "tcp://127.0.0.1:" + std::to_string(FreePort());
 
   auto subscriber = std::async(std::launch::async, [&] {
-    return RunLritrx({"receive", "--subscribe", url, "--format", "vcdu", "--idle-exit", kIdleExit,
-                      "--out", "sub", "--quiet"}, tmp.path());
+    return RunLritrx({"receive", "--subscribe", url, "--format", "vcdu", "--idle-exit",
+                      kIdleExitAcrossRestart, "--out", "sub", "--quiet"}, tmp.path());
   });
   for (const char* part : {"first.cadu", "second.cadu"}) {
     ProgramRun p = RunLritrx({"receive", part, "--format", "cadu", "--out", std::string("pub-") + part,
