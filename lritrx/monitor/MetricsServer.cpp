@@ -2,7 +2,14 @@
 
 #include <civetweb.h>
 
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "lritrx/monitor/StatisticsMetrics.h"
 #include "lritrx/monitor/StatsdSender.h"
@@ -38,11 +45,45 @@ std::unique_ptr<MetricsServer> MetricsServer::Open(const std::string& hostPort, 
     return nullptr;
   }
   mg_set_request_handler(server->context_, "/metrics", &MetricsServer::Handle, server.get());
+  server->wakeHost_ = host == "*" ? "127.0.0.1" : host;
+  server->wakePort_ = port;
   return server;
 }
 
+namespace {
+
+// Opens and drops one TCP connection to HOST:PORT, if it can.
+void Knock(const std::string& host, const std::string& port) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return;
+  for (addrinfo* a = found; a; a = a->ai_next) {
+    int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) continue;
+    bool connected = connect(fd, a->ai_addr, a->ai_addrlen) == 0;
+    close(fd);
+    if (connected) break;
+  }
+  freeaddrinfo(found);
+}
+
+}  // namespace
+
 MetricsServer::~MetricsServer() {
-  if (context_) mg_stop(context_);
+  if (!context_) return;
+  // civetweb's listener looks at its stop flag only between connections or
+  // every two seconds; knocking on it lets the server stop at once.
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    mg_stop(context_);
+    stopped = true;
+  });
+  for (int i = 0; i < 200 && !stopped; ++i) {
+    Knock(wakeHost_, wakePort_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  stopper.join();
 }
 
 void MetricsServer::Set(const Sarnavel::Statistics& stats) {

@@ -30,6 +30,7 @@ class MetricsServer {
   static int Handle(mg_connection* connection, void* self);
 
   mg_context* context_ = nullptr;
+  std::string wakeHost_, wakePort_;  // where a connection reaches the listener
   std::mutex mutex_;
   Sarnavel::Statistics stats_;
 };
