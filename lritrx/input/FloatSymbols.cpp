@@ -1,7 +1,9 @@
 #include "lritrx/input/FloatSymbols.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "lritrx/SymbolFormat.h"
 
@@ -24,16 +26,19 @@ uint8_t SoftFromFloat(float value) {
 }
 
 void FloatSymbolReader::Convert(const uint8_t* data, size_t length, std::vector<uint8_t>& out) {
-  while (held_ > 0 && length > 0) {
-    partial_[held_++] = *data++;
-    --length;
-    if (held_ == 4) {
-      out.push_back(SoftFromFloat(LittleEndianFloat(partial_)));
-      held_ = 0;
-    }
+  if (held_ > 0) {
+    const size_t n = std::min(length, sizeof partial_ - held_);
+    std::memcpy(partial_ + held_, data, n);
+    held_ += n;
+    data += n;
+    length -= n;
+    if (held_ < sizeof partial_) return;
+    out.push_back(SoftFromFloat(LittleEndianFloat(partial_)));
+    held_ = 0;
   }
   for (; length >= 4; data += 4, length -= 4) out.push_back(SoftFromFloat(LittleEndianFloat(data)));
-  for (; length > 0; --length) partial_[held_++] = *data++;
+  std::memcpy(partial_, data, length);  // under four bytes
+  held_ = length;
 }
 
 }  // namespace lritrx
