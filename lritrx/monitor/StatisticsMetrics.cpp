@@ -55,14 +55,16 @@ std::string PrometheusText(const std::vector<Metric>& metrics) {
   std::set<std::string> described;
   for (const Metric& m : metrics) {
     const bool counter = m.kind == Metric::Kind::Counter;
-    std::string name = "lritrx_" + m.name + (counter ? "_total" : "");
+    // Appended piece by piece: GCC 12 misreads "literal" + string at -O3.
+    std::string name = "lritrx_";
+    name.append(m.name).append(counter ? "_total" : "");
     if (described.insert(name).second) {
-      out += "# HELP " + name + " " + m.help + "\n";
-      out += "# TYPE " + name + (counter ? " counter\n" : " gauge\n");
+      out.append("# HELP ").append(name).append(" ").append(m.help).append("\n");
+      out.append("# TYPE ").append(name).append(counter ? " counter\n" : " gauge\n");
     }
     out += name;
-    if (!m.labelKey.empty()) out += "{" + m.labelKey + "=\"" + m.labelValue + "\"}";
-    out += " " + std::to_string(m.value) + "\n";
+    if (!m.labelKey.empty()) out.append("{").append(m.labelKey).append("=\"").append(m.labelValue).append("\"}");
+    out.append(" ").append(std::to_string(m.value)).append("\n");
   }
   return out;
 }

@@ -24,7 +24,9 @@ std::vector<std::string> StatsdLines(const std::vector<Metric>& metrics,
                                      std::map<std::string, int64_t>& sent) {
   std::vector<std::string> lines;
   for (const Metric& m : metrics) {
-    std::string name = "lritrx." + m.name + (m.labelKey.empty() ? "" : "." + m.labelValue);
+    std::string name = "lritrx.";
+    name.append(m.name);
+    if (!m.labelKey.empty()) name.append(".").append(m.labelValue);
     if (m.kind == Metric::Kind::Gauge) {
       // A negative gauge would read as a decrement ("-1|g"): it is set to
       // zero first.
