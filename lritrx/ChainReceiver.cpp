@@ -11,10 +11,15 @@ namespace {
 // Decoded bytes handed to the processor per call: a few frames, well under
 // the size at which a noisy backlog could outgrow its input buffer.
 constexpr size_t kBatchBytes = 8192;
-// The processor cuts out a frame only once this many bytes stand behind its
+// The processor cuts out a frame only once 2048 bytes stand behind its
 // start, so at the end of the input the last frame would wait for more that
-// never comes. Zero bytes hold no sync marker in either polarity.
-constexpr size_t kEndPadding = 2048;
+// never comes. Zero bytes hold no sync marker in either polarity. One
+// frame's length is enough for any frame that ends within the input, and
+// no more: with two, the padding itself would stand at the next expected
+// frame position with enough behind it to be cut out, and a receiver that
+// decodes whatever a lock points at would take it for a frame (and publish
+// it).
+constexpr size_t kEndPadding = 1024;
 }  // namespace
 
 ChainReceiver::ChainReceiver(const ChainOptions& options, const Sarnavel::Settings& settings)

@@ -174,4 +174,36 @@ TEST(FormatPass, SimulatedFormsHaveTheirRecordSizes) {
   EXPECT_EQ(fs::file_size(tmp.path() / "p.f32"), 4 * fs::file_size(tmp.path() / "p.sym"));
 }
 
+// The input ends right after the frame that completes the last file, its
+// frames at a bit offset: the padding that lets the processor cut out that
+// frame is enough, and adds no frame of its own.
+TEST(EndOfInput, LastFrameAtABitOffsetIsHandled) {
+  TempFolder tmp;
+  ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.cadu", "--content", "small", "--format", "cadu"},
+                      tmp.path()).status, 0);
+  std::string text = ReadText(tmp.path() / "pass.cadu");
+  std::vector<uint8_t> cadus(text.begin(), text.end());
+  // Without the trailing fill frames (VCID 63; byte 1 of the frame is
+  // randomised with 0x48), so that the input ends with a data frame.
+  size_t end = cadus.size();
+  while (end >= 1024 && ((cadus[end - 1024 + 5] ^ 0x48) & 0x3F) == 63) end -= 1024;
+  ASSERT_LT(end, cadus.size());
+  cadus.resize(end);
+  std::vector<uint8_t> shifted = sim::ShiftBits(cadus, 3);
+  shifted.pop_back();  // ends within the last frame's final byte
+  std::ofstream(tmp.path() / "cut.bits", std::ios::binary)
+      .write(reinterpret_cast<const char*>(shifted.data()), long(shifted.size()));
+  ProgramRun r = RunLritrx({"receive", "cut.bits", "--format", "bits", "--out", "out", "--quiet",
+                            "--publish-frames", "tcp://127.0.0.1:0"},  // no one listens: counted only
+                           tmp.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  size_t expected = 0;
+  EXPECT_EQ(ExactFiles(tmp.path() / "pass.cadu.json", tmp.path() / "out", expected), expected) << r.err;
+  auto manifest = sim::ParseManifest(ReadText(tmp.path() / "pass.cadu.json"));
+  ASSERT_TRUE(manifest);
+  size_t fillCut = (text.size() - end) / 1024;
+  EXPECT_NE(r.err.find("published " + std::to_string(manifest->frames - manifest->fillFrames) + " frames"),
+            std::string::npos) << r.err << " (" << fillCut << " fill frames cut)";
+}
+
 }  // namespace
