@@ -17,6 +17,8 @@ enum class SymbolFormat {
 
 std::optional<SymbolFormat> ParseSymbolFormat(const std::string& name);
 const char* FormatName(SymbolFormat format);
+// The names ParseSymbolFormat takes, as "soft, soft-i8, ...".
+std::string FormatNames();
 inline bool IsSymbols(SymbolFormat f) {
   return f == SymbolFormat::Soft || f == SymbolFormat::SoftI8 || f == SymbolFormat::SoftF32;
 }

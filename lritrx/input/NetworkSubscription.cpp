@@ -51,12 +51,7 @@ std::unique_ptr<NetworkSubscription> NetworkSubscription::Open(const Subscriptio
     return nullptr;
   }
   s->writeEnd_ = fds[1];
-  s->stream_ = fdopen(fds[0], "rb");
-  if (!s->stream_) {
-    error = std::string("cannot make the input stream: ") + std::strerror(errno);
-    close(fds[0]);
-    return nullptr;
-  }
+  s->readEnd_ = fds[0];
   s->thread_ = std::thread([p = s.get()] { p->Run(); });
   return s;
 }
@@ -66,7 +61,7 @@ NetworkSubscription::~NetworkSubscription() {
   if (writeEnd_ >= 0) shutdown(writeEnd_, SHUT_RDWR);
   if (thread_.joinable()) thread_.join();
   if (writeEnd_ >= 0) close(writeEnd_);
-  if (stream_) std::fclose(stream_);
+  if (readEnd_ >= 0) close(readEnd_);
   if (socketOpen_) nng_close(nng_socket{socket_});
 }
 

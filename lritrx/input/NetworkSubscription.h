@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,13 +35,13 @@ class NetworkSubscription {
   NetworkSubscription(const NetworkSubscription&) = delete;
   NetworkSubscription& operator=(const NetworkSubscription&) = delete;
 
-  // The stream of received bytes, for the caller to read and close; it ends
-  // when the subscription stops (idle time out, or Stop()). Closing it
-  // ends the subscription too.
-  std::FILE* TakeStream() {
-    std::FILE* s = stream_;
-    stream_ = nullptr;
-    return s;
+  // The descriptor of the stream of received bytes, for the caller to read
+  // and close; it ends when the subscription stops (idle time out, or
+  // Stop()). Closing it ends the subscription too.
+  int TakeStream() {
+    int fd = readEnd_;
+    readEnd_ = -1;
+    return fd;
   }
   void Stop() { stop_ = true; }
   SubscriptionCounts counts() const;
@@ -56,7 +55,7 @@ class NetworkSubscription {
   uint32_t socket_ = 0;  // nng_socket id
   bool socketOpen_ = false;
   int writeEnd_ = -1;
-  std::FILE* stream_ = nullptr;
+  int readEnd_ = -1;
   std::atomic<bool> stop_{false};
   std::atomic<uint64_t> messages_{0}, wrongLength_{0}, bytes_{0};
   std::thread thread_;
