@@ -124,9 +124,9 @@ int RunDemo(const Args& args) {
   RenderOutcome rendered = RenderFiles(lritFiles, (root / "png").string());
 
   double rate = seconds > 0 ? double(counts.symbols) / seconds : 0;
-  std::printf("Received %llu soft symbols in %.2f s (%.2f Msym/s, %.1fx the LRIT rate)\n",
+  std::printf("Received %llu soft symbols in %.2f s (%.2f Msym/s, %.1fx the HRIT rate, %.1fx LRIT)\n",
               static_cast<unsigned long long>(counts.symbols), seconds, rate / 1e6,
-              rate / kLritSymbolRate);
+              rate / kHritSymbolRate, rate / kLritSymbolRate);
   std::printf("  frames sent      %zu (%zu fill)\n", pass.manifest.frames, pass.manifest.fillFrames);
   std::printf("  frames received  %llu good, %llu with Reed-Solomon errors\n",
               static_cast<unsigned long long>(stats.framesGood),

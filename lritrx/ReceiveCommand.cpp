@@ -14,8 +14,10 @@ namespace {
 const char* kIntro =
     "usage: lritrx receive [INPUT] [options]\n"
     "\n"
-    "Streams INPUT (a file, or standard input when '-' or absent) through the\n"
-    "receive chain: Viterbi decoder, NRZ-M decoder, frame processor. Writes the\n"
+    "Streams INPUT (a file, or standard input when '-' or absent), or a network\n"
+    "stream (--subscribe), of the HRIT or LRIT downlink (GOES-R stations receive\n"
+    "HRIT at 927,000 symbols/s, LRIT runs at 293,883) through the receive chain:\n"
+    "Viterbi decoder, NRZ-M decoder, frame processor. Writes the\n"
     "LRIT files to DIR/lrit, the EMWIN bulletins to DIR/emwin, the processor's\n"
     "lines to DIR/console.log and, every 500th frame, a link line to DIR/link.log.\n"
     "Each file reaches its folder whole or not at all. Standard output shows a\n"
@@ -48,7 +50,9 @@ const std::vector<ReceiveOption>& Table() {
   static const std::vector<ReceiveOption> table = {
       {{"format", 'f', "F",
         "soft (one unsigned byte per symbol, 128 = no information;\nthe default), soft-i8 (one "
-        "signed byte per symbol),\nbits (Viterbi-decoded bits, packed), cadu (1024-byte CADUs)"},
+        "signed byte per symbol),\nsoft-f32 (one little-endian float per symbol, +-1.0\nfull "
+        "scale), bits (Viterbi-decoded bits, packed),\ncadu (1024-byte CADUs), cadu-plain (CADUs "
+        "already\nderandomised), vcdu (bare 892-byte transfer frames)"},
        [](ReceiveOptions& o, const CommandLine& cl) {
          std::string name = cl.Value("format", "soft");
          auto format = ParseSymbolFormat(name);
@@ -94,6 +98,27 @@ const std::vector<ReceiveOption>& Table() {
         "as the lock logic is specified (by default such a\nframe goes to Reed-Solomon, which keeps "
         "it if it can)"},
        [](ReceiveOptions& o, const CommandLine&) { o.strictSync = true; }},
+      // The network and monitoring ends read their own options (input/ReceiveNetwork,
+      // monitor/ReceiveMonitor).
+      {{"subscribe", 0, "URL", "read from an nng/nanomsg publisher (tcp://HOST:PORT)\ninstead of "
+        "INPUT: --format vcdu (one frame a message,\nby convention port 5004) or soft-i8 (soft "
+        "symbols,\nport 5001); reconnects when the publisher restarts"},
+       [](ReceiveOptions&, const CommandLine&) {}},
+      {{"idle-exit", 0, "S", "with --subscribe, end after S seconds without a message"},
+       [](ReceiveOptions&, const CommandLine&) {}},
+      {{"publish-frames", 0, "URL", "publish every frame accepted (892-byte VCDUs, fill\nframes "
+        "left out) for other programs, e.g. tcp://*:5004"},
+       [](ReceiveOptions&, const CommandLine&) {}},
+      {{"publish-wait", 0, "S", "wait up to S seconds for a first subscriber before\nreading"},
+       [](ReceiveOptions&, const CommandLine&) {}},
+      {{"statsd", 0, "HOST:PORT", "send the statistics to statsd over UDP (counters as\nincrements, "
+        "lritrx.NAME) every --statsd-interval and at\nthe end"},
+       [](ReceiveOptions&, const CommandLine&) {}},
+      {{"statsd-interval", 0, "S", "seconds between statsd pushes (default 10)"},
+       [](ReceiveOptions&, const CommandLine&) {}},
+      {{"metrics", 0, "HOST:PORT", "serve the statistics as Prometheus text at /metrics\n(HOST * "
+        "for every interface)"},
+       [](ReceiveOptions&, const CommandLine&) {}},
       {{"help", 'h', nullptr, "this text"}, [](ReceiveOptions&, const CommandLine&) {}},
   };
   return table;

@@ -18,11 +18,13 @@
 #include "lritrx/ReceiveOptions.h"
 #include "lritrx/ReceiveSummary.h"
 #include "lritrx/SymbolFormat.h"
+#include "lritrx/input/ReceiveNetwork.h"
 #include "lritrx/monitor/AtomicFile.h"
 #include "lritrx/monitor/Clock.h"
 #include "lritrx/monitor/LibraryConsole.h"
 #include "lritrx/monitor/LinkWatch.h"
 #include "lritrx/monitor/PrintableText.h"
+#include "lritrx/monitor/ReceiveMonitor.h"
 #include "lritrx/monitor/StatsJson.h"
 #include "lritrx/monitor/StatsLog.h"
 #include "lritrx/monitor/StopSignals.h"
@@ -46,7 +48,6 @@ std::string NoFrameHint(const ReceiveSummary& s, const ReceiveOptions& o) {
 }  // namespace
 
 int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
-  (void)cl;
   InstallStopSignals();
   SetFileSync(o.syncFiles);
   Terminal terminal;
@@ -57,7 +58,11 @@ int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
 
   ReceiveInput input;
   std::string error;
-  if (!input.Open(o.input, error)) return fail(error);
+  std::unique_ptr<NetworkSubscription> subscription;
+  if (!OpenSubscription(cl, o.chain.format, subscription, error)) return fail(error);
+  const std::string inputName = subscription ? *cl.Value("subscribe") : o.input;
+  if (subscription) input.Adopt(subscription->TakeStream(), inputName, true);
+  else if (!input.Open(o.input, error)) return fail(error);
   Sarnavel::Settings settings;
   if (!PrepareOutput(o.outDir, settings, error)) return fail(error);
   settings.syncFiles = o.syncFiles;
@@ -85,7 +90,7 @@ int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
   const bool ownLines = !o.quiet && !o.console;
   terminal.OwnLinesToErr(o.statsJson == "-" || (o.statsSeconds > 0 && o.statsInterval == "-"));
   ReceiveSummary summary;
-  summary.input = o.input;
+  summary.input = inputName;
   summary.format = FormatName(o.chain.format);
   const Moment start = Now();
   summary.started = Iso8601Utc(start.wall);
@@ -102,12 +107,18 @@ int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
     terminal.Err("lritrx receive: not written: " + LossText(loss) + "\n");
   };
 
+  std::unique_ptr<FramePublisher> publisher;
+  if (!OpenPublisher(cl, settings, publisher, error)) return fail(error);
+
   std::unique_ptr<ChainReceiver> chain;
   try {
     chain = std::make_unique<ChainReceiver>(o.chain, settings);
   } catch (const std::bad_alloc&) {
     return fail("not enough memory for the frame processor");
   }
+
+  ReceiveMonitor monitor;
+  if (!monitor.Open(cl, error)) return fail(error);
 
   std::unique_ptr<StatsLog> statsLog;
   if (o.statsSeconds > 0) {
@@ -140,6 +151,7 @@ int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
     }
     Moment now = Now();
     Sarnavel::Statistics stats = chain->statistics();
+    monitor.Update(stats);
     if (SecondsBetween(lastProgress, now) >= kProgressSeconds && terminal.progressShown()) {
       lastProgress = now;
       refresh(now);
@@ -162,6 +174,7 @@ int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
   Moment end = Now();
   refresh(end);
   link.Lock(summary.stats);
+  monitor.Update(summary.stats, true);
   console.Flush();
 
   if (statsLog && !statsLog->Append(StatsJsonLine(summary, Iso8601Utc(end.wall)))) writeFailed = true;
@@ -183,7 +196,7 @@ int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
   if (!console.logError().empty())
     summary.hostErrors.push_back("cannot write " + PrintableName(logPath) + ": " + console.logError());
   terminal.Err(SummaryText(summary) + "  output    " + PrintableName(o.outDir) + ": " +
-               OutputListing(o.outDir) + "\n");
+               OutputListing(o.outDir) + "\n" + NetworkSummary(subscription.get(), publisher.get()));
   if (summary.stats.codeBlocks == 0 && summary.chain.inputBytes > 0) terminal.Err(NoFrameHint(summary, o));
   if (writeFailed) status = kExitFailure;
   if (summary.stopSignal) status = ExitStatusForSignal(summary.stopSignal);

@@ -14,18 +14,21 @@ namespace {
 const char* kHelp =
     "usage: lritrx simulate --out FILE [options]\n"
     "\n"
-    "Writes a synthetic LRIT pass to FILE and its manifest to FILE.json: every file\n"
-    "the receiver must write, with its name, folder, size and SHA-256. The pass\n"
-    "holds a Rice-compressed, segmented Earth-disk image, an uncompressed image,\n"
-    "a text file and EMWIN bulletins, on several virtual channels and APIDs, with\n"
-    "fill frames. The chain: LRIT files, packets, frames, Reed-Solomon, pseudo-noise,\n"
-    "sync markers, NRZ-M, convolutional code, BPSK over white Gaussian noise.\n"
+    "Writes a synthetic HRIT/LRIT pass to FILE and its manifest to FILE.json:\n"
+    "every file the receiver must write, with its name, folder, size and SHA-256.\n"
+    "The pass holds a Rice-compressed, segmented Earth-disk image, an uncompressed\n"
+    "image, a text file and EMWIN bulletins, on several virtual channels and APIDs,\n"
+    "with fill frames. The chain: LRIT files, packets, frames, Reed-Solomon,\n"
+    "pseudo-noise, sync markers, NRZ-M, convolutional code, BPSK over white\n"
+    "Gaussian noise.\n"
     "\n"
     "options:\n"
     "  --out FILE     the symbol file (required)\n"
-    "  --format F     soft (unsigned bytes, default), soft-i8 (signed bytes), or\n"
-    "                 cadu (the CADU stream before line code and channel, to which\n"
-    "                 --ebn0, --invert and --slip do not apply)\n"
+    "  --format F     soft (unsigned bytes, default), soft-i8 (signed bytes),\n"
+    "                 soft-f32 (little-endian floats, +-1.0 full scale), or a frame\n"
+    "                 form before line code and channel, to which --ebn0, --invert\n"
+    "                 and --slip do not apply: cadu (CADUs), cadu-plain (CADUs not\n"
+    "                 randomised) or vcdu (bare 892-byte transfer frames)\n"
     "  --ebn0 DB      Eb/N0 of the channel in dB (default 6); 'inf' for none\n"
     "  --seed N       seed of the noise and the picture (default 1)\n"
     "  --invert       carrier locked 180 degrees out: every symbol inverted\n"
@@ -48,7 +51,8 @@ int RunSimulate(const Args& args) {
   SimulationOptions options;
   auto format = ParseSymbolFormat(cl.Value("format", "soft"));
   if (!format || *format == SymbolFormat::Bits)
-    throw UsageError("unknown --format '" + cl.Value("format", "") + "'; valid: soft, soft-i8, cadu");
+    throw UsageError("unknown --format '" + cl.Value("format", "") +
+                     "'; valid: soft, soft-i8, soft-f32, cadu, cadu-plain, vcdu");
   options.format = *format;
   std::string content = cl.Value("content", "full");
   if (content == "full") options.content = sim::PassContent::Full;

@@ -1,4 +1,4 @@
-// lritrx: the station program. Receives LRIT passes (soft symbols to files),
+// lritrx: the station program. Receives HRIT/LRIT passes (soft symbols to files),
 // simulates them, and shows what was received.
 #include <cstdio>
 #include <cstring>
@@ -12,8 +12,12 @@ namespace {
 const char* kUsage =
     "usage: lritrx COMMAND [ARGS]\n"
     "\n"
+    "The station program for the HRIT and LRIT downlinks of the GOES satellites\n"
+    "(HRIT at 927,000 symbols/s from GOES-R, LRIT at 293,883).\n"
+    "\n"
     "commands:\n"
-    "  receive [INPUT]      soft symbols (or decoded bits, or CADUs) to LRIT and EMWIN files\n"
+    "  receive [INPUT]      soft symbols, decoded bits, frames or a network stream to\n"
+    "                       LRIT and EMWIN files\n"
     "  simulate --out FILE  write a synthetic pass and its manifest FILE.json\n"
     "  demo                 simulate a pass, receive it into ./demo-out, render it, report\n"
     "  render FILE...       LRIT image files to PNG\n"

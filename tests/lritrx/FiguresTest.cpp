@@ -186,7 +186,7 @@ TEST(Figures, NoFrameFound) {
   ProgramRun r = RunLritrx({"receive", "noise.sym", "-o", "out"}, tmp.path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("lritrx receive: no frame found in noise.sym; check the input form "
-                       "(--format: soft, soft-i8, bits, cadu) and whether the stream is NRZ-M "
+                       "(--format: soft, soft-i8, soft-f32, bits, cadu, cadu-plain, vcdu) and whether the stream is NRZ-M "
                        "coded (--no-nrzm)"),
             std::string::npos) << r.err;
 }
