@@ -1,6 +1,7 @@
 #include "Phasor/ClockRecovery.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 
