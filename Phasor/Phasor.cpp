@@ -138,7 +138,13 @@ void Phasor::Impl::ProcessChunk(std::vector<uint8_t>& out) {
 }
 
 void Phasor::Impl::EndOfChunk() {
-  // The carrier search.
+  const bool locked = lock.Locked();
+  // The carrier search; a lock found meanwhile (the loop pulled in by
+  // itself) ends it.
+  if (searching && locked) {
+    searching = false;
+    acquisition.Restart();
+  }
   if (searching && acquisition.Ready()) {
     ++searches;
     if (std::optional<double> hz = acquisition.Take()) {
@@ -155,7 +161,6 @@ void Phasor::Impl::EndOfChunk() {
     }
   }
 
-  const bool locked = lock.Locked();
   if (locked) {
     // The mixer takes over the frequency the loop has tracked, so that the
     // loop stays near zero however far the carrier drifts.

@@ -23,7 +23,7 @@ struct PHASOR_API Config {
   double sampleRate = 2.4e6;     // samples per second
   double symbolRate = 927000.0;  // HRIT; LRIT is 293,883
   double alpha = 0.3;            // root-raised-cosine roll-off
-  double searchHz = 100e3;       // carrier search range, +/- this
+  double searchHz = 100e3;       // carrier search range, +/- this (0: no search, the loop alone pulls in)
 
   // The symbol rate and roll-off of `mode` at `sampleRate`, other fields at
   // their defaults.
@@ -34,7 +34,7 @@ struct PHASOR_API Status {
   bool locked = false;
   double carrierOffsetHz = 0;   // estimated carrier offset from the tuned frequency
   double esN0Db = 0;            // estimated Es/N0 while locked
-  double timingOffsetPpm = 0;   // symbol clock offset
+  double timingOffsetPpm = 0;   // symbol clock against the sample clock (an SDR sampling 60 ppm fast: about -60)
   double secondsToLock = -1;    // stream time from start to first lock; -1: never
   uint64_t lockLosses = 0;      // times the lock was lost after being had
   uint64_t samples = 0;         // samples consumed

@@ -224,6 +224,23 @@ TEST(Phasor, ConstellationOnTheRealAxis) {
   EXPECT_LT(nearZero, 5u);
 }
 
+// With the search off the carrier loop pulls in a small offset by itself,
+// and the clock offset is reported with its sign.
+TEST(Phasor, LocksWithoutSearchNearZero) {
+  const Link l{"HRIT", 2.4e6, 927000, 150, 0, 60};
+  Phasor::Config c = ConfigFor(l);
+  c.searchHz = 0;
+  const auto bits = phasortest::RandomBits(200000);
+  Phasor::Status status;
+  const auto soft = phasortest::Demodulate(c, phasortest::Modulate(Options(l, 3.0), bits), &status);
+  EXPECT_TRUE(status.locked);
+  EXPECT_NEAR(status.carrierOffsetHz, 150.0, 30.0);
+  EXPECT_NEAR(status.timingOffsetPpm, -60.0, 20.0);
+  const auto a = Align(soft, bits, soft.size() / 2);
+  ASSERT_TRUE(a.has_value());
+  EXPECT_LT(ErrorRate(soft, bits, *a, soft.size() / 2, soft.size() - 100), Bound(2.0));
+}
+
 // Noise alone: no lock, no crash, symbols at the nominal rate.
 TEST(Phasor, NoLockOnNoise) {
   std::mt19937 random(4);
