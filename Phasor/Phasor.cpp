@@ -221,6 +221,17 @@ void Phasor::Process(const std::complex<float>* samples, size_t count, std::vect
   impl_->Process(samples, count, out);
 }
 
+void Phasor::Flush(std::vector<uint8_t>& out) {
+  Impl& m = *impl_;
+  if (m.filled == 0) return;
+  std::fill(m.chunk.begin() + long(m.filled), m.chunk.end(), Sample(0, 0));
+  m.filled = kChunk;
+  m.ProcessChunk(out);
+  m.filled = 0;
+  m.samples += kChunk;
+  m.EndOfChunk();
+}
+
 void Phasor::Reset() { impl_ = std::make_unique<Impl>(impl_->config); }
 
 Status Phasor::GetStatus() const { return impl_->GetStatus(); }

@@ -55,6 +55,10 @@ class PHASOR_API Phasor {
   // Non-finite samples count as zero. Samples go through in blocks of 1024
   // (the same output however the input is cut): up to 1023 wait for more.
   void Process(const std::complex<float>* samples, size_t count, std::vector<uint8_t>& out);
+  // At the end of the input: demodulates the samples still waiting for a
+  // full block, as if zeros followed, and appends their symbols. More input
+  // may follow (it continues after those zeros).
+  void Flush(std::vector<uint8_t>& out);
   // Back to the state of a new object, keeping the configuration.
   void Reset();
   Status GetStatus() const;

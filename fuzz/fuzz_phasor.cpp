@@ -1,5 +1,6 @@
 // The demodulator on arbitrary samples: it must never fault, every status
-// figure stays finite, and cutting the input into pieces changes nothing.
+// figure stays finite, and cutting the input into pieces changes nothing
+// (the end flushed in both).
 //
 // Input: byte 0 picks the rates (and whether the samples are raw floats,
 // NaN and infinities included, or 8-bit values as from rtl_sdr), bytes 1..3
@@ -51,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Phasor::Phasor whole(config);
   std::vector<uint8_t> expected;
   whole.Process(samples.data(), samples.size(), expected);
+  whole.Flush(expected);
 
   Phasor::Phasor split(config);
   std::vector<uint8_t> pieces;
@@ -63,10 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     split.Process(samples.data() + pos, size_t(n), pieces);
     pos += size_t(n);
   }
+  split.Flush(pieces);
   if (pieces != expected) fuzz::Fail("cutting the samples into pieces changed the soft symbols");
   const Phasor::Status a = whole.GetStatus(), b = split.GetStatus();
   if (!Finite(a) || !Finite(b)) fuzz::Fail("a status figure is not finite");
-  if (a.symbols != expected.size() || a.samples != samples.size()) fuzz::Fail("status counts disagree with the data");
+  if (a.symbols != expected.size() || a.samples < samples.size() || a.samples >= samples.size() + 1024)
+    fuzz::Fail("status counts disagree with the data");
   for (const auto& p : whole.GetConstellation())
     if (!std::isfinite(p.real()) || !std::isfinite(p.imag())) fuzz::Fail("constellation point not finite");
   return 0;

@@ -103,6 +103,9 @@ void BM_SamplesToFiles(benchmark::State& state) {
       demodulator.Process(samples.data(), n, soft);
       chain.Feed(soft.data(), soft.size());
     }
+    soft.clear();
+    demodulator.Flush(soft);
+    chain.Feed(soft.data(), soft.size());
     chain.Finish();
   }
   std::fclose(quiet);

@@ -187,6 +187,27 @@ TEST(Phasor, BlockSizeDoesNotChangeTheOutput) {
   }
 }
 
+// Flush hands out the symbols of the last partial block: all that were
+// sent, but the few still inside the matched filter.
+TEST(Phasor, FlushGivesTheLastSymbols) {
+  const Link l{"HRIT", 2.4e6, 927000, 37e3, 20, 60};
+  const auto bits = phasortest::RandomBits(50000);
+  const auto iq = phasortest::Modulate(Options(l, 6.0), bits);
+  Phasor::Phasor demodulator(ConfigFor(l));
+  std::vector<uint8_t> soft;
+  demodulator.Process(iq.data(), iq.size(), soft);
+  const size_t before = soft.size();
+  demodulator.Flush(soft);
+  EXPECT_GT(soft.size(), before);
+  EXPECT_GE(soft.size(), bits.size());  // the modulator's tail covers the filter's delay
+  const auto a = Align(soft, bits, soft.size() / 2);
+  ASSERT_TRUE(a.has_value());
+  EXPECT_LT(ErrorRate(soft, bits, *a, bits.size() - 2000, bits.size() + size_t(a->lag)), 0.02);
+  const size_t flushed = soft.size();
+  demodulator.Flush(soft);  // nothing left
+  EXPECT_EQ(soft.size(), flushed);
+}
+
 TEST(Phasor, ResetStartsAfresh) {
   const Link l{"HRIT", 2.4e6, 927000, 37e3, 20, 60};
   const auto iq = phasortest::Modulate(Options(l, 3.0), phasortest::RandomBits(50000));
