@@ -10,10 +10,18 @@ namespace Phasor {
 namespace {
 constexpr float kPowerStep = 1.0f / 1024.0f;
 constexpr double kMaxRate = 2e-3;  // as in the loop
+
+bool HasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
 }  // namespace
 
 ClockRecovery::ClockRecovery(double sps, float alpha, float loopBandwidth)
-    : filter(sps, alpha), nominal(sps), avx2(__builtin_cpu_supports("avx2")) {
+    : filter(sps, alpha), nominal(sps), avx2(HasAvx2()) {
   history.assign(Kept(), Sample(0, 0));
   next = double(Kept()) + nominal;
   SetLoopBandwidth(loopBandwidth);

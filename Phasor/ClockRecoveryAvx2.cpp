@@ -2,12 +2,13 @@
 // vectors, for processors with AVX2 (chosen at run time). The sums are kept
 // in the order of MatchedFilter::ApplyReference, and without fused
 // multiply-add, so the output is the same to the bit as the plain path's.
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cstdint>
 
 #include "Phasor/ClockRecovery.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 
 namespace Phasor {
 
@@ -37,3 +38,13 @@ __attribute__((target("avx2"))) size_t ClockRecovery::RunAvx2(double end, Sample
 #undef PHASOR_APPLY
 
 }  // namespace Phasor
+
+#else  // no AVX2 on this architecture: the plain path only
+
+namespace Phasor {
+
+size_t ClockRecovery::RunAvx2(double end, Sample* out) { return RunPortable(end, out); }
+
+}  // namespace Phasor
+
+#endif
