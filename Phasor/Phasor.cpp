@@ -63,7 +63,8 @@ Config Config::ForMode(Mode mode, double sampleRate) {
   return c;
 }
 
-struct Phasor::Impl {
+// Internal: not exported with the class it belongs to.
+struct __attribute__((visibility("hidden"))) Phasor::Impl {
   explicit Impl(const Config& c)
       : config(c),
         acquisition(AcquisitionFor(c)),
