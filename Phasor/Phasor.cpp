@@ -25,6 +25,7 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // way the input is cut. The last partial block waits for more input.
 constexpr size_t kChunk = 1024;
 constexpr size_t kConstellation = 1024;
+constexpr double kMaxSamplesPerSymbol = 128;
 
 // Time without lock after which the carrier is searched for again.
 constexpr double kUnlockedSearchSeconds = 0.03;
@@ -41,6 +42,10 @@ void Validate(const Config& c) {
     throw std::invalid_argument("sample rate and symbol rate must be positive");
   if (c.sampleRate < 1.2 * c.symbolRate)
     throw std::invalid_argument("sample rate must be at least 1.2 times the symbol rate");
+  // The matched filter grows with the samples per symbol (6 symbols of
+  // them, in 65 phases); beyond this the input wants decimating first.
+  if (c.sampleRate > kMaxSamplesPerSymbol * c.symbolRate)
+    throw std::invalid_argument("sample rate must be at most 128 times the symbol rate");
   if (!std::isfinite(c.alpha) || c.alpha <= 0 || c.alpha > 1)
     throw std::invalid_argument("roll-off must be in (0, 1]");
   if (!std::isfinite(c.searchHz) || c.searchHz < 0)

@@ -45,7 +45,8 @@ struct PHASOR_API Status {
 class PHASOR_API Phasor {
  public:
   // Throws std::invalid_argument for rates that cannot work (sample rate
-  // below about 1.2 x the symbol rate, non-positive values).
+  // below 1.2 or above 128 times the symbol rate, non-positive values) and a
+  // roll-off outside (0, 1].
   explicit Phasor(const Config& config);
   ~Phasor();
   Phasor(const Phasor&) = delete;

@@ -282,6 +282,7 @@ TEST(Phasor, RefusesRatesThatCannotWork) {
   };
   const double nan = std::nan("");
   for (const Case c : {Case{0, 927000, 0.3, 1e5}, Case{1e6, 927000, 0.3, 1e5}, Case{2.4e6, -1, 0.3, 1e5},
+                       Case{130e6, 1e6, 0.3, 1e5}, Case{1e300, 927000, 0.3, 1e5},
                        Case{2.4e6, 927000, 0, 1e5}, Case{2.4e6, 927000, 1.5, 1e5}, Case{2.4e6, 927000, 0.3, -1},
                        Case{nan, 927000, 0.3, 1e5}, Case{2.4e6, 927000, 0.3, nan}}) {
     Phasor::Config config;
@@ -292,6 +293,7 @@ TEST(Phasor, RefusesRatesThatCannotWork) {
     EXPECT_THROW(Phasor::Phasor p(config), std::invalid_argument) << c.sampleRate << " " << c.symbolRate;
   }
   EXPECT_NO_THROW(Phasor::Phasor p(Phasor::Config::ForMode(Phasor::Mode::Lrit, 1.25e6)));
+  EXPECT_NO_THROW(Phasor::Phasor p(Phasor::Config::ForMode(Phasor::Mode::Lrit, 20e6)));  // hackrf's top rate
   EXPECT_EQ(Phasor::Config::ForMode(Phasor::Mode::Lrit, 1e6).symbolRate, 293883.0);
   EXPECT_EQ(Phasor::Config::ForMode(Phasor::Mode::Hrit, 1e6).symbolRate, 927000.0);
 }
