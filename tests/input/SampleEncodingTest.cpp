@@ -1,0 +1,90 @@
+// Bytes to full-scale samples for every raw form, split anywhere.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "lritrx/input/SampleEncoding.h"
+
+namespace {
+
+using lritrx::SampleDecoder;
+using lritrx::SampleEncoding;
+using Samples = std::vector<std::complex<float>>;
+
+struct Case {
+  const char* name;
+  SampleEncoding encoding;
+  std::vector<uint8_t> bytes;
+  Samples expected;
+};
+
+TEST(SampleEncoding, EachFormatToFullScale) {
+  const float nan = std::nanf("");
+  uint8_t nanBytes[4], oneBytes[4];
+  std::memcpy(nanBytes, &nan, 4);
+  float one = 1.0f, minusHalf = -0.5f;
+  std::memcpy(oneBytes, &one, 4);
+  uint8_t halfBytes[4];
+  std::memcpy(halfBytes, &minusHalf, 4);
+  const std::vector<Case> cases = {
+      {"cu8", lritrx::kCu8, {0, 255, 127, 128}, {{-1, 1}, {-0.5f / 127.5f, 0.5f / 127.5f}}},
+      {"cs8", lritrx::kCs8, {0x80, 0x7F, 0, 0x40}, {{-1, 127 / 128.0f}, {0, 0.5f}}},
+      {"cs16 little endian", lritrx::kCs16, {0x00, 0x80, 0xFF, 0x7F, 0x00, 0x40, 0xFF, 0xFF},
+       {{-1, 32767 / 32768.0f}, {0.5f, -1 / 32768.0f}}},
+      {"cs16 big endian", {SampleEncoding::Kind::Signed, 2, true}, {0x40, 0x00, 0xC0, 0x00}, {{0.5f, -0.5f}}},
+      {"cf32", lritrx::kCf32, {oneBytes[0], oneBytes[1], oneBytes[2], oneBytes[3], halfBytes[0],
+                               halfBytes[1], halfBytes[2], halfBytes[3]}, {{1, -0.5f}}},
+      {"cf32 not finite", lritrx::kCf32, {nanBytes[0], nanBytes[1], nanBytes[2], nanBytes[3],
+                                          oneBytes[0], oneBytes[1], oneBytes[2], oneBytes[3]}, {{0, 1}}},
+      {"cu16", {SampleEncoding::Kind::Unsigned, 2, false}, {0, 0, 0xFF, 0xFF}, {{-1, 1}}},
+  };
+  for (const Case& c : cases) {
+    // Whole, and one byte a call: the split must not matter.
+    for (size_t step : {c.bytes.size(), size_t(1), size_t(3)}) {
+      SampleDecoder decoder(c.encoding);
+      Samples got;
+      for (size_t at = 0; at < c.bytes.size(); at += step)
+        decoder.Decode(c.bytes.data() + at, std::min(step, c.bytes.size() - at), got);
+      ASSERT_EQ(got.size(), c.expected.size()) << c.name << " step " << step;
+      for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_FLOAT_EQ(got[i].real(), c.expected[i].real()) << c.name << " " << i;
+        EXPECT_FLOAT_EQ(got[i].imag(), c.expected[i].imag()) << c.name << " " << i;
+      }
+    }
+  }
+}
+
+TEST(SampleEncoding, EncodeThenDecodeWithinOneStep) {
+  const Samples in = {{0, 0}, {0.7f, -0.3f}, {-1, 1}, {0.999f, -0.999f}, {2.0f, -3.0f}};
+  for (const SampleEncoding& e : {lritrx::kCu8, lritrx::kCs8, lritrx::kCs16, lritrx::kCf32}) {
+    std::vector<uint8_t> bytes;
+    lritrx::EncodeSamples(e, in.data(), in.size(), bytes);
+    ASSERT_EQ(bytes.size(), in.size() * e.SampleBytes());
+    SampleDecoder decoder(e);
+    Samples out;
+    decoder.Decode(bytes.data(), bytes.size(), out);
+    ASSERT_EQ(out.size(), in.size());
+    const float step = e.kind == SampleEncoding::Kind::Float ? 0 : 1.0f / float(std::ldexp(1.0, 8 * e.bytes - 1));
+    for (size_t i = 0; i < in.size(); ++i) {
+      // Integer forms clip to full scale.
+      float wantI = e.kind == SampleEncoding::Kind::Float ? in[i].real() : std::clamp(in[i].real(), -1.0f, 1.0f);
+      float wantQ = e.kind == SampleEncoding::Kind::Float ? in[i].imag() : std::clamp(in[i].imag(), -1.0f, 1.0f);
+      EXPECT_NEAR(out[i].real(), wantI, step + 1e-6f) << lritrx::RawFormatName(e) << " " << i;
+      EXPECT_NEAR(out[i].imag(), wantQ, step + 1e-6f) << lritrx::RawFormatName(e) << " " << i;
+    }
+  }
+}
+
+TEST(SampleEncoding, RawFormatNames) {
+  for (const char* name : {"cu8", "cs8", "cs16", "cf32"}) {
+    auto e = lritrx::ParseRawFormat(name);
+    ASSERT_TRUE(e) << name;
+    EXPECT_STREQ(lritrx::RawFormatName(*e), name);
+  }
+  EXPECT_FALSE(lritrx::ParseRawFormat("cs32"));
+  EXPECT_FALSE(lritrx::ParseRawFormat("soft"));
+}
+
+}  // namespace
