@@ -14,6 +14,7 @@
 #include "lritrx/ConsoleTap.h"
 #include "lritrx/OutputFolders.h"
 #include "lritrx/ReceiveSummary.h"
+#include "lritrx/input/DemodulatedInput.h"
 
 namespace lritrx {
 namespace {
@@ -41,6 +42,11 @@ const char* kHelp =
     "  --quiet           do not pass the processor's lines to standard output\n"
     "  --help            this text\n"
     "\n"
+    "I/Q samples from an SDR are demodulated on the way in (BPSK, carrier and\n"
+    "clock recovery), e.g. rtl_sdr -f 1694.1e6 -s 2.4e6 -g 40 - | lritrx receive -\n"
+    "--format cu8 --sample-rate 2.4e6:\n"
+    "%s"
+    "\n"
     "exit status: 0 when the input was read to its end, 1 when the input cannot be\n"
     "read or the output cannot be written, 2 for unusable arguments.\n";
 
@@ -52,14 +58,26 @@ double Since(std::chrono::steady_clock::time_point start) {
 
 int RunReceive(const Args& args) {
   CommandLine cl(args, {"help", "no-nrzm", "nrzm", "show-incoming", "show-completed", "quiet"},
-                 {"format", "out", "ber-rate", "stats-json"});
+                 WithDemodOptions({"format", "out", "ber-rate", "stats-json"}));
   if (cl.Has("help")) {
-    std::fputs(kHelp, stdout);
+    std::printf(kHelp, kDemodOptionsHelp);
     return kExitOk;
   }
   if (cl.Positional().size() > 1) throw UsageError("one input at most");
   if (cl.Has("nrzm") && cl.Has("no-nrzm")) throw UsageError("--nrzm and --no-nrzm exclude each other");
-  auto format = ParseSymbolFormat(cl.Value("format", "soft"));
+  std::string input = cl.Positional().empty() ? "-" : cl.Positional()[0];
+  std::string formatName = cl.Value("format", "");
+  std::unique_ptr<DemodulatedInput> demod;
+  if (WantsDemodulator(cl, formatName, input)) {
+    std::string error;
+    demod = DemodulatedInput::Open(DemodSettingsFrom(cl, formatName, input), error);
+    if (!demod) {
+      std::fprintf(stderr, "lritrx receive: %s\n", error.c_str());
+      return kExitFailure;
+    }
+    formatName = "soft";
+  }
+  auto format = ParseSymbolFormat(formatName.empty() ? "soft" : formatName);
   if (!format) throw UsageError("unknown --format '" + cl.Value("format", "") + "'");
 
   ChainOptions options;
@@ -68,17 +86,16 @@ int RunReceive(const Args& args) {
   options.showIncoming = cl.Has("show-incoming");
   options.showCompleted = cl.Has("show-completed");
   options.berRate = int(cl.Integer("ber-rate", 100, 1, 1000000000));
-  std::string input = cl.Positional().empty() ? "-" : cl.Positional()[0];
   std::string outDir = cl.Value("out", "./lrit-out");
 
-  std::FILE* in = input == "-" ? stdin : std::fopen(input.c_str(), "rb");
-  if (!in) {
+  std::FILE* in = demod ? nullptr : input == "-" ? stdin : std::fopen(input.c_str(), "rb");
+  if (!in && !demod) {
     std::fprintf(stderr, "lritrx receive: cannot read %s: %s\n", input.c_str(), std::strerror(errno));
     return kExitFailure;
   }
   struct Closer {
     std::FILE* f;
-    ~Closer() { if (f != stdin) std::fclose(f); }
+    ~Closer() { if (f && f != stdin) std::fclose(f); }
   } closer{in};
 
   Sarnavel::Settings settings;
@@ -92,7 +109,8 @@ int RunReceive(const Args& args) {
 
   ReceiveSummary summary;
   summary.input = input;
-  summary.format = FormatName(*format);
+  summary.format = demod ? RawFormatName(demod->source().encoding()) : FormatName(*format);
+  if (demod && summary.format.empty()) summary.format = "I/Q";
   settings.fileWritten = [&](const std::string& path) { summary.files.push_back(path); };
 
   std::unique_ptr<ChainReceiver> chain;
@@ -108,29 +126,36 @@ int RunReceive(const Args& args) {
   auto lastProgress = start;
   std::vector<uint8_t> buffer(1 << 16);
   for (;;) {
-    size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
+    size_t n = demod ? demod->Read(buffer.data(), buffer.size()) : std::fread(buffer.data(), 1, buffer.size(), in);
     if (n > 0) chain->Feed(buffer.data(), n);
     if (progress && std::chrono::steady_clock::now() - lastProgress > std::chrono::milliseconds(250)) {
       lastProgress = std::chrono::steady_clock::now();
       summary.seconds = Since(start);
       summary.chain = chain->counts();
       summary.link = console.counters();
+      if (demod) summary.demod = demod->figures();
       std::fprintf(stderr, "\r%s\033[K", ProgressLine(summary).c_str());
     }
-    if (n < buffer.size()) break;
+    if (demod ? n == 0 : n < buffer.size()) break;
   }
-  bool readError = std::ferror(in);
+  bool readError = demod ? !demod->source().error().empty() : std::ferror(in);
   chain->Finish();
   summary.seconds = Since(start);
   summary.chain = chain->counts();
   summary.link = console.counters();
+  if (demod) summary.demod = demod->figures();
   std::fflush(stdout);
   if (progress) std::fputs("\r\033[K", stderr);
   std::fputs(SummaryText(summary).c_str(), stderr);
 
   int status = kExitOk;
   if (readError) {
-    std::fprintf(stderr, "lritrx receive: error reading %s\n", input.c_str());
+    std::fprintf(stderr, "lritrx receive: %s\n",
+                 demod ? demod->source().error().c_str() : ("error reading " + input).c_str());
+    status = kExitFailure;
+  }
+  if (std::string plotError; demod && !demod->WritePlots(plotError)) {
+    std::fprintf(stderr, "lritrx receive: %s\n", plotError.c_str());
     status = kExitFailure;
   }
   if (auto path = cl.Value("stats-json")) {

@@ -33,6 +33,7 @@ std::string ProgressLine(const ReceiveSummary& s) {
                 double(s.chain.inputBytes) / 1e6, InputRate(s) / 1e6,
                 s.chain.symbols ? "sym" : "bit", s.link.totalFrames, s.link.badFrames,
                 s.files.size(), static_cast<unsigned long long>(s.chain.pairingResyncs));
+  if (s.demod) return DemodProgress(*s.demod) + "  " + line;
   return line;
 }
 
@@ -40,6 +41,7 @@ std::string SummaryText(const ReceiveSummary& s) {
   std::ostringstream out;
   char line[256];
   out << "lritrx receive: " << s.input << " (" << s.format << ")\n";
+  if (s.demod) out << DemodSummary(*s.demod);
   std::snprintf(line, sizeof line, "  input     %llu bytes in %.2f s",
                 static_cast<unsigned long long>(s.chain.inputBytes), s.seconds);
   out << line;
@@ -78,6 +80,7 @@ std::string SummaryJson(const ReceiveSummary& s) {
   out << "{\n";
   out << "  \"input\": " << JsonString(s.input) << ",\n";
   out << "  \"format\": " << JsonString(s.format) << ",\n";
+  if (s.demod) out << "  \"demodulator\": " << DemodJson(*s.demod) << ",\n";
   out << "  \"seconds\": " << s.seconds << ",\n";
   out << "  \"input_bytes\": " << s.chain.inputBytes << ",\n";
   out << "  \"symbols\": " << s.chain.symbols << ",\n";

@@ -2,11 +2,13 @@
 // What a receive run did: the chain's counts, the link counters read from
 // the processor's lines and the files it wrote, as a progress line, a
 // closing summary and JSON.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "lritrx/ChainReceiver.h"
 #include "lritrx/ConsoleTap.h"
+#include "lritrx/monitor/DemodReport.h"
 
 namespace lritrx {
 
@@ -17,6 +19,7 @@ struct ReceiveSummary {
   ChainCounts chain;
   LinkCounters link;
   std::vector<std::string> files;  // paths as the processor wrote them
+  std::optional<DemodFigures> demod;  // for a run from I/Q samples
 };
 
 // LRIT and HRIT symbol rates, for the "x real time" figures.

@@ -12,10 +12,6 @@ uint64_t ReadWord(const uint8_t* p, int bytes, bool bigEndian) {
   return v;
 }
 
-void WriteWord(uint64_t v, int bytes, bool bigEndian, std::vector<uint8_t>& out) {
-  for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * (bigEndian ? bytes - 1 - i : i))));
-}
-
 // Half the span of an integer kind: 127.5 for u8, 128 for s8, 32768 for s16.
 double HalfSpan(const SampleEncoding& e) {
   double half = std::ldexp(1.0, 8 * e.bytes - 1);
@@ -97,46 +93,6 @@ void SampleDecoder::Decode(const uint8_t* data, size_t size, std::vector<std::co
   size_t rest = size - whole * sampleBytes;
   std::memcpy(partial_, data + whole * sampleBytes, rest);
   partialSize_ = rest;
-}
-
-void EncodeSamples(const SampleEncoding& e, const std::complex<float>* samples, size_t count,
-                   std::vector<uint8_t>& out) {
-  out.reserve(out.size() + count * e.SampleBytes());
-  auto put = [&](float v) {
-    if (e.kind == SampleEncoding::Kind::Float) {
-      uint64_t w;
-      if (e.bytes == 4) {
-        uint32_t w32;
-        std::memcpy(&w32, &v, 4);
-        w = w32;
-      } else {
-        double d = v;
-        std::memcpy(&w, &d, 8);
-      }
-      WriteWord(w, e.bytes, e.bigEndian, out);
-      return;
-    }
-    double half = HalfSpan(e);
-    double lo, hi, centre;
-    if (e.kind == SampleEncoding::Kind::Unsigned) {
-      lo = 0;
-      hi = 2 * half;  // 255 for 8 bits
-      centre = half;
-    } else {
-      lo = -half;
-      hi = half - 1;
-      centre = 0;
-    }
-    double x = std::round(centre + double(v) * half);
-    if (!(x >= lo)) x = lo;  // NaN included
-    if (x > hi) x = hi;
-    int64_t s = int64_t(x);
-    WriteWord(uint64_t(s), e.bytes, e.bigEndian, out);
-  };
-  for (size_t i = 0; i < count; ++i) {
-    put(samples[i].real());
-    put(samples[i].imag());
-  }
 }
 
 }  // namespace lritrx

@@ -50,9 +50,4 @@ class SampleDecoder {
   size_t partialSize_ = 0;
 };
 
-// The reverse, for the simulator: full-scale samples to bytes, rounded and
-// clipped to the range of the integer kinds.
-void EncodeSamples(const SampleEncoding& encoding, const std::complex<float>* samples, size_t count,
-                   std::vector<uint8_t>& out);
-
 }  // namespace lritrx

@@ -56,27 +56,6 @@ TEST(SampleEncoding, EachFormatToFullScale) {
   }
 }
 
-TEST(SampleEncoding, EncodeThenDecodeWithinOneStep) {
-  const Samples in = {{0, 0}, {0.7f, -0.3f}, {-1, 1}, {0.999f, -0.999f}, {2.0f, -3.0f}};
-  for (const SampleEncoding& e : {lritrx::kCu8, lritrx::kCs8, lritrx::kCs16, lritrx::kCf32}) {
-    std::vector<uint8_t> bytes;
-    lritrx::EncodeSamples(e, in.data(), in.size(), bytes);
-    ASSERT_EQ(bytes.size(), in.size() * e.SampleBytes());
-    SampleDecoder decoder(e);
-    Samples out;
-    decoder.Decode(bytes.data(), bytes.size(), out);
-    ASSERT_EQ(out.size(), in.size());
-    const float step = e.kind == SampleEncoding::Kind::Float ? 0 : 1.0f / float(std::ldexp(1.0, 8 * e.bytes - 1));
-    for (size_t i = 0; i < in.size(); ++i) {
-      // Integer forms clip to full scale.
-      float wantI = e.kind == SampleEncoding::Kind::Float ? in[i].real() : std::clamp(in[i].real(), -1.0f, 1.0f);
-      float wantQ = e.kind == SampleEncoding::Kind::Float ? in[i].imag() : std::clamp(in[i].imag(), -1.0f, 1.0f);
-      EXPECT_NEAR(out[i].real(), wantI, step + 1e-6f) << lritrx::RawFormatName(e) << " " << i;
-      EXPECT_NEAR(out[i].imag(), wantQ, step + 1e-6f) << lritrx::RawFormatName(e) << " " << i;
-    }
-  }
-}
-
 TEST(SampleEncoding, RawFormatNames) {
   for (const char* name : {"cu8", "cs8", "cs16", "cf32"}) {
     auto e = lritrx::ParseRawFormat(name);

@@ -1,0 +1,160 @@
+#include "lritrx/input/DemodulatedInput.h"
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+
+#include "lritrx/monitor/SignalPlots.h"
+
+namespace lritrx {
+namespace {
+
+constexpr double kHritSymbols = 927000.0, kLritSymbols = 293883.0;
+
+std::optional<double> NumberOption(const CommandLine& cl, const std::string& name) {
+  if (!cl.Has(name)) return std::nullopt;
+  double v = cl.Number(name, 0);
+  if (!std::isfinite(v)) throw UsageError("--" + name + " needs a finite number");
+  return v;
+}
+
+}  // namespace
+
+const char* const kDemodOptionsHelp =
+    "  --format F        also I/Q samples: cu8 (rtl_sdr), cs8 (hackrf), cs16 (airspy,\n"
+    "                    little endian), cf32 (gqrx .raw), wav, sigmf; .wav and\n"
+    "                    .sigmf-meta/.sigmf-data inputs are known by their extension\n"
+    "  --sample-rate SPS samples per second (raw samples; WAV and SigMF carry it, and\n"
+    "                    gqrx names such as gqrx_DATE_TIME_FREQ_RATE_fc.raw too)\n"
+    "  --mode M          hrit (927,000 symbols/s, roll-off 0.3; the default) or lrit\n"
+    "                    (293,883 symbols/s)\n"
+    "  --symbol-rate R   instead of the mode's symbol rate\n"
+    "  --alpha A         instead of the mode's root-raised-cosine roll-off\n"
+    "  --search HZ       carrier search range, +/- HZ (default 100e3, within the\n"
+    "                    sample rate)\n"
+    "  --rtl-tcp H:P     samples from an rtl_tcp server instead of INPUT, with\n"
+    "                    --freq HZ (default 1694.1e6), --gain DB (default automatic)\n"
+    "                    and --sample-rate (default 2.4e6)\n"
+    "  --plots DIR       constellation.png and spectrum.png of the signal at the end\n";
+
+const std::set<std::string>& DemodOptionNames() {
+  static const std::set<std::string> names = {"sample-rate", "mode", "symbol-rate", "alpha", "search",
+                                              "rtl-tcp", "freq", "gain", "plots"};
+  return names;
+}
+
+std::set<std::string> WithDemodOptions(std::set<std::string> valued) {
+  valued.insert(DemodOptionNames().begin(), DemodOptionNames().end());
+  return valued;
+}
+
+bool WantsDemodulator(const CommandLine& cl, const std::string& format, const std::string& input) {
+  if (cl.Has("rtl-tcp")) return true;
+  if (!format.empty()) return IsSampleFormatName(format);
+  return !SampleFormatFromExtension(input).empty();
+}
+
+DemodSettings DemodSettingsFrom(const CommandLine& cl, const std::string& format, const std::string& input) {
+  DemodSettings s;
+  s.input.input = input;
+  s.input.format = format;
+  s.input.sampleRate = NumberOption(cl, "sample-rate");
+  s.input.rtlTcp = cl.Value("rtl-tcp", "");
+  s.input.frequency = NumberOption(cl, "freq");
+  s.input.gainDb = NumberOption(cl, "gain");
+  if (!s.input.rtlTcp.empty() && input != "-")
+    throw UsageError("--rtl-tcp takes the place of INPUT; give one of them");
+  if (s.input.rtlTcp.empty() && (cl.Has("freq") || cl.Has("gain")))
+    throw UsageError("--freq and --gain tune an rtl_tcp server; they need --rtl-tcp");
+  if (s.input.gainDb && (*s.input.gainDb < -10 || *s.input.gainDb > 100))
+    throw UsageError("--gain must lie between -10 and 100 dB");
+  s.mode = cl.Value("mode", "hrit");
+  if (s.mode != "hrit" && s.mode != "lrit") throw UsageError("--mode must be hrit or lrit, not '" + s.mode + "'");
+  s.symbolRate = NumberOption(cl, "symbol-rate");
+  if (s.symbolRate && !(*s.symbolRate >= 1000 && *s.symbolRate <= 1e8))
+    throw UsageError("--symbol-rate must lie between 1e3 and 1e8");
+  s.alpha = NumberOption(cl, "alpha");
+  if (s.alpha && !(*s.alpha > 0 && *s.alpha <= 1)) throw UsageError("--alpha must lie above 0 and at most 1");
+  s.searchHz = NumberOption(cl, "search");
+  if (s.searchHz && !(*s.searchHz >= 0)) throw UsageError("--search must not be negative");
+  s.plotsDir = cl.Value("plots", "");
+  return s;
+}
+
+std::unique_ptr<DemodulatedInput> DemodulatedInput::Open(const DemodSettings& s, std::string& error) {
+  auto source = SampleSource::Open(s.input, error);
+  if (!source) return nullptr;
+  const double rate = source->sampleRate();
+  Phasor::Config config = Phasor::Config::ForMode(s.mode == "lrit" ? Phasor::Mode::Lrit : Phasor::Mode::Hrit, rate);
+  config.symbolRate = s.symbolRate.value_or(config.symbolRate);
+  config.alpha = s.alpha.value_or(config.alpha);
+  // The search must leave the whole signal inside the sampled band; the
+  // default shrinks to fit, a range asked for is refused when it cannot.
+  const double room = rate / 2 - config.symbolRate * (1 + config.alpha) / 2;
+  if (s.searchHz) {
+    if (*s.searchHz > room)
+      throw UsageError("--search " + std::to_string(long(*s.searchHz)) + " Hz does not fit: at " +
+                       std::to_string(long(rate)) + " samples/s the signal leaves room for +/-" +
+                       std::to_string(long(std::max(0.0, room))) + " Hz");
+    config.searchHz = *s.searchHz;
+  } else {
+    config.searchHz = std::max(0.0, std::min(100e3, room));
+  }
+  if (!s.plotsDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(s.plotsDir, ec);
+    if (ec) {
+      error = "cannot create plot folder " + s.plotsDir + ": " + ec.message();
+      return nullptr;
+    }
+  }
+  try {
+    return std::unique_ptr<DemodulatedInput>(new DemodulatedInput(std::move(source), config, s.plotsDir));
+  } catch (const std::invalid_argument& e) {
+    throw UsageError("the demodulator cannot work at " + std::to_string(long(rate)) + " samples/s and " +
+                     std::to_string(long(config.symbolRate)) + " symbols/s: " + e.what());
+  }
+}
+
+DemodulatedInput::DemodulatedInput(std::unique_ptr<SampleSource> source, const Phasor::Config& config,
+                                   std::string plotsDir)
+    : source_(std::move(source)),
+      config_(config),
+      phasor_(std::make_unique<Phasor::Phasor>(config)),
+      plotsDir_(std::move(plotsDir)) {}
+
+size_t DemodulatedInput::Read(uint8_t* out, size_t size) {
+  while (symbolsAt_ == symbols_.size()) {
+    symbols_.clear();
+    symbolsAt_ = 0;
+    samples_.clear();
+    if (!source_->Read(samples_)) return 0;
+    if (!plotsDir_.empty()) spectrum_.Add(samples_.data(), samples_.size());
+    phasor_->Process(samples_.data(), samples_.size(), symbols_);
+  }
+  size_t n = std::min(size, symbols_.size() - symbolsAt_);
+  std::memcpy(out, symbols_.data() + symbolsAt_, n);
+  symbolsAt_ += n;
+  return n;
+}
+
+DemodFigures DemodulatedInput::figures() const {
+  DemodFigures d;
+  d.source = source_->description();
+  d.sampleRate = source_->sampleRate();
+  d.symbolRate = config_.symbolRate;
+  d.sampleBytes = source_->bytesRead();
+  d.status = phasor_->GetStatus();
+  return d;
+}
+
+bool DemodulatedInput::WritePlots(std::string& error) const {
+  if (plotsDir_.empty()) return true;
+  namespace fs = std::filesystem;
+  return WriteConstellationPng((fs::path(plotsDir_) / "constellation.png").string(),
+                               phasor_->GetConstellation(), error) &&
+         WriteSpectrumPng((fs::path(plotsDir_) / "spectrum.png").string(), spectrum_.PowerDb(), error);
+}
+
+}  // namespace lritrx

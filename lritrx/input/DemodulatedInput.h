@@ -1,0 +1,72 @@
+#pragma once
+// Samples in, soft symbols out: a sample source read through the Phasor
+// demodulator, for the commands that take I/Q (`receive`, `demod`). The
+// chain downstream sees what it would read from a soft-symbol file.
+#include <complex>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Phasor/Phasor.h"
+#include "lritrx/CommandLine.h"
+#include "lritrx/input/SampleSource.h"
+#include "lritrx/monitor/DemodReport.h"
+#include "lritrx/monitor/Spectrum.h"
+
+namespace lritrx {
+
+struct DemodSettings {
+  SampleInputOptions input;
+  std::string mode = "hrit";  // hrit (927,000 sym/s, alpha 0.3) or lrit (293,883 sym/s)
+  std::optional<double> symbolRate, alpha, searchHz;
+  std::string plotsDir;  // empty: no plots
+};
+
+// The options, with a value each, that the sample input and the
+// demodulator add to a command.
+const std::set<std::string>& DemodOptionNames();
+// `valued` and those.
+std::set<std::string> WithDemodOptions(std::set<std::string> valued);
+// Their lines for a command's --help.
+extern const char* const kDemodOptionsHelp;
+
+// True when `format` (the --format value, or empty) or the input's
+// extension names samples, or the input is an rtl_tcp server.
+bool WantsDemodulator(const CommandLine& cl, const std::string& format, const std::string& input);
+// Throws UsageError for values that cannot be right.
+DemodSettings DemodSettingsFrom(const CommandLine& cl, const std::string& format, const std::string& input);
+
+class DemodulatedInput {
+ public:
+  // Null with `error` set when the input cannot be opened; throws
+  // UsageError when the demodulator cannot work at the sample rate.
+  static std::unique_ptr<DemodulatedInput> Open(const DemodSettings& settings, std::string& error);
+
+  // Up to `size` soft symbols into `out`; 0 at the end of the input.
+  size_t Read(uint8_t* out, size_t size);
+
+  Phasor::Status status() const { return phasor_->GetStatus(); }
+  const Phasor::Config& config() const { return config_; }
+  const SampleSource& source() const { return *source_; }
+  DemodFigures figures() const;
+  // Writes DIR/constellation.png and DIR/spectrum.png when --plots was
+  // given; true when there is nothing to write.
+  bool WritePlots(std::string& error) const;
+
+ private:
+  DemodulatedInput(std::unique_ptr<SampleSource> source, const Phasor::Config& config, std::string plotsDir);
+
+  std::unique_ptr<SampleSource> source_;
+  Phasor::Config config_;
+  std::unique_ptr<Phasor::Phasor> phasor_;
+  std::string plotsDir_;
+  SpectrumAverage spectrum_;
+  std::vector<std::complex<float>> samples_;
+  std::vector<uint8_t> symbols_;
+  size_t symbolsAt_ = 0;
+};
+
+}  // namespace lritrx
