@@ -1,5 +1,6 @@
 #include "lritrx/input/SampleEncoding.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -59,7 +60,8 @@ float SampleDecoder::Value(const uint8_t* p) const {
       } else {
         std::memcpy(&d, &w, 8);
       }
-      return std::isfinite(d) ? float(d) : 0.0f;
+      // Beyond the range of float counts as not finite.
+      return std::isfinite(d) && std::fabs(d) <= double(FLT_MAX) ? float(d) : 0.0f;
     }
   }
   return 0;
