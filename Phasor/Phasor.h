@@ -16,11 +16,18 @@
 
 namespace Phasor {
 
+// The two downlinks the station knows; each fixes a symbol rate and roll-off.
+enum class Mode { Hrit, Lrit };
+
 struct PHASOR_API Config {
   double sampleRate = 2.4e6;     // samples per second
   double symbolRate = 927000.0;  // HRIT; LRIT is 293,883
   double alpha = 0.3;            // root-raised-cosine roll-off
   double searchHz = 100e3;       // carrier search range, +/- this
+
+  // The symbol rate and roll-off of `mode` at `sampleRate`, other fields at
+  // their defaults.
+  static Config ForMode(Mode mode, double sampleRate);
 };
 
 struct PHASOR_API Status {
@@ -32,6 +39,7 @@ struct PHASOR_API Status {
   uint64_t lockLosses = 0;      // times the lock was lost after being had
   uint64_t samples = 0;         // samples consumed
   uint64_t symbols = 0;         // soft symbols produced
+  uint64_t searches = 0;        // coarse carrier searches completed
 };
 
 class PHASOR_API Phasor {
@@ -44,10 +52,16 @@ class PHASOR_API Phasor {
   Phasor& operator=(const Phasor&) = delete;
 
   // Demodulates `count` samples and appends the soft symbols to `out`.
+  // Non-finite samples count as zero.
   void Process(const std::complex<float>* samples, size_t count, std::vector<uint8_t>& out);
   // Back to the state of a new object, keeping the configuration.
   void Reset();
   Status GetStatus() const;
+  const Config& GetConfig() const;
+
+  // The latest symbols after carrier and clock recovery (oldest first, at
+  // most 1024), scaled so that a clean symbol sits at +/-1: the constellation.
+  std::vector<std::complex<float>> GetConstellation() const;
 
  private:
   struct Impl;

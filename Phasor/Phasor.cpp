@@ -1,0 +1,236 @@
+#include "Phasor/Phasor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+#include "Phasor/Agc.h"
+#include "Phasor/CarrierAcquisition.h"
+#include "Phasor/CarrierLoop.h"
+#include "Phasor/ClockRecovery.h"
+#include "Phasor/DcBlocker.h"
+#include "Phasor/FrequencyShifter.h"
+#include "Phasor/LockDetector.h"
+#include "Phasor/MatchedFilter.h"
+#include "Phasor/Resampler.h"
+#include "Phasor/SoftSymbols.h"
+
+namespace Phasor {
+
+namespace {
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+// Every decision (a new carrier estimate, handing the loop's frequency to the
+// mixer, a new soft-symbol scale) is taken at a multiple of this many input
+// samples, so that the output does not depend on how the input is cut.
+constexpr size_t kChunk = 1024;
+constexpr unsigned kSamplesPerSymbol = 2;
+constexpr size_t kConstellation = 1024;
+
+// Time without lock after which the carrier is searched for again.
+constexpr double kUnlockedSearchSeconds = 0.03;
+
+void Validate(const Config& c) {
+  auto positive = [](double v) { return std::isfinite(v) && v > 0; };
+  if (!positive(c.sampleRate) || !positive(c.symbolRate))
+    throw std::invalid_argument("sample rate and symbol rate must be positive");
+  if (c.sampleRate < 1.2 * c.symbolRate)
+    throw std::invalid_argument("sample rate must be at least 1.2 times the symbol rate");
+  if (!std::isfinite(c.alpha) || c.alpha <= 0 || c.alpha > 1)
+    throw std::invalid_argument("roll-off must be in (0, 1]");
+  if (!std::isfinite(c.searchHz) || c.searchHz < 0)
+    throw std::invalid_argument("search range must not be negative");
+}
+
+AcquisitionSettings AcquisitionFor(const Config& c) {
+  AcquisitionSettings a;
+  a.sampleRate = c.sampleRate;
+  a.searchHz = c.searchHz;
+  return a;
+}
+
+MatchedFilter FilterFor(const Config& c) {
+  MatchedFilter f;
+  f.samplesPerSymbol = kSamplesPerSymbol;
+  f.alpha = static_cast<float>(c.alpha);
+  return f;
+}
+}  // namespace
+
+Config Config::ForMode(Mode mode, double sampleRate) {
+  Config c;
+  c.sampleRate = sampleRate;
+  if (mode == Mode::Lrit) c.symbolRate = 293883.0;
+  return c;
+}
+
+struct Phasor::Impl {
+  explicit Impl(const Config& c)
+      : config(c),
+        resampleRate(kSamplesPerSymbol * c.symbolRate / c.sampleRate),
+        acquisition(AcquisitionFor(c)),
+        resampler(resampleRate),
+        agc(1e-3f),
+        clock(FilterFor(c), 0.01f),
+        mixed(kChunk),
+        resampled(resampler.MaxOutput(kChunk)),
+        symbols(ClockRecovery::MaxOutput(resampler.MaxOutput(kChunk))),
+        constellation(kConstellation) {}
+
+  void Process(const Sample* in, size_t count, std::vector<uint8_t>& out);
+  void ProcessPiece(const Sample* in, size_t count, std::vector<uint8_t>& out);
+  void EndOfChunk();
+  Status GetStatus() const;
+
+  Config config;
+  double resampleRate;
+  DcBlocker dc;
+  CarrierAcquisition acquisition;
+  FrequencyShifter shifter;
+  Resampler resampler;
+  Agc agc;
+  ClockRecovery clock;
+  CarrierLoop loop;
+  LockDetector lock;
+
+  std::vector<Sample> mixed, resampled, symbols;
+  std::vector<Sample> constellation;
+  size_t constellationNext = 0;
+  uint64_t constellationCount = 0;
+
+  bool searching = true;
+  float softAmplitude = 1.0f;
+  uint64_t samples = 0;
+  uint64_t symbolCount = 0;
+  uint64_t searches = 0;
+  uint64_t unlockedSamples = 0;
+  bool wasLocked = false;
+  // Symbols and samples counted since the lock was taken, for the clock offset.
+  uint64_t lockSampleStart = 0, lockSymbolStart = 0;
+};
+
+void Phasor::Impl::Process(const Sample* in, size_t count, std::vector<uint8_t>& out) {
+  while (count > 0) {
+    const size_t room = kChunk - size_t(samples % kChunk);
+    const size_t take = std::min(count, room);
+    ProcessPiece(in, take, out);
+    in += take;
+    count -= take;
+    samples += take;
+    if (samples % kChunk == 0) EndOfChunk();
+  }
+}
+
+void Phasor::Impl::ProcessPiece(const Sample* in, size_t count, std::vector<uint8_t>& out) {
+  Sample* x = mixed.data();
+  dc.Process(in, x, count);
+  if (searching) acquisition.Feed(x, count);
+  shifter.Process(x, count);
+  const size_t n2 = resampler.Process(x, count, resampled.data());
+  agc.Process(resampled.data(), n2);
+  const size_t ns = clock.Process(resampled.data(), n2, symbols.data());
+  loop.Process(symbols.data(), ns);
+  lock.Process(symbols.data(), ns);
+  SoftSymbols::Append(symbols.data(), ns, softAmplitude, out);
+  symbolCount += ns;
+  for (size_t k = 0; k < ns; ++k) {
+    constellation[constellationNext] = symbols[k];
+    constellationNext = (constellationNext + 1) % kConstellation;
+  }
+  constellationCount += ns;
+}
+
+void Phasor::Impl::EndOfChunk() {
+  // The carrier search.
+  if (searching && acquisition.Ready()) {
+    ++searches;
+    if (std::optional<double> hz = acquisition.Take()) {
+      const double current = (double(shifter.Frequency()) * config.sampleRate +
+                              double(loop.Frequency()) * config.symbolRate) / kTwoPi;
+      // A line where the loop already is leaves the loop alone.
+      const double bin = config.sampleRate / double(acquisition.FftSize());
+      if (std::fabs(*hz - current) > bin) {
+        shifter.SetFrequency(static_cast<float>(kTwoPi * *hz / config.sampleRate));
+        loop.Reset();
+      }
+      searching = false;
+      unlockedSamples = 0;
+    }
+  }
+
+  const bool locked = lock.Locked();
+  if (locked) {
+    // The mixer takes over the frequency the loop has tracked, so that the
+    // loop stays near zero however far the carrier drifts.
+    const float w = loop.Frequency();
+    shifter.SetFrequency(shifter.Frequency() + static_cast<float>(w * config.symbolRate / config.sampleRate));
+    loop.TakeFrequency(w);
+    unlockedSamples = 0;
+    loop.SetBandwidth(0.002f, 0.0f);
+    clock.SetLoopBandwidth(0.005f);
+    if (!wasLocked) {
+      lockSampleStart = samples;
+      lockSymbolStart = symbolCount;
+    }
+  } else {
+    unlockedSamples += kChunk;
+    if (wasLocked) {
+      loop.SetBandwidth(0.005f, 2e-3f);
+      clock.SetLoopBandwidth(0.01f);
+    }
+    if (!searching && double(unlockedSamples) > kUnlockedSearchSeconds * config.sampleRate) {
+      searching = true;
+      acquisition.Restart();
+      unlockedSamples = 0;
+    }
+  }
+  wasLocked = locked;
+  softAmplitude = lock.Amplitude();
+}
+
+Status Phasor::Impl::GetStatus() const {
+  Status s;
+  s.locked = lock.Locked();
+  s.carrierOffsetHz =
+      (double(shifter.Frequency()) * config.sampleRate + double(loop.Frequency()) * config.symbolRate) / kTwoPi;
+  s.esN0Db = lock.EsN0Db();
+  if (s.locked && symbolCount > lockSymbolStart + 100000 && samples > lockSampleStart) {
+    const double measured = double(symbolCount - lockSymbolStart) / double(samples - lockSampleStart) *
+                            config.sampleRate;
+    s.timingOffsetPpm = (measured / config.symbolRate - 1.0) * 1e6;
+  }
+  if (lock.FirstLockSymbol() >= 0) s.secondsToLock = double(lock.FirstLockSymbol()) / config.symbolRate;
+  s.lockLosses = lock.Losses();
+  s.samples = samples;
+  s.symbols = symbolCount;
+  s.searches = searches;
+  return s;
+}
+
+Phasor::Phasor(const Config& config) {
+  Validate(config);
+  impl_ = std::make_unique<Impl>(config);
+}
+
+Phasor::~Phasor() = default;
+
+void Phasor::Process(const std::complex<float>* samples, size_t count, std::vector<uint8_t>& out) {
+  if (samples == nullptr || count == 0) return;
+  impl_->Process(samples, count, out);
+}
+
+void Phasor::Reset() { impl_ = std::make_unique<Impl>(impl_->config); }
+
+Status Phasor::GetStatus() const { return impl_->GetStatus(); }
+
+const Config& Phasor::GetConfig() const { return impl_->config; }
+
+std::vector<std::complex<float>> Phasor::GetConstellation() const {
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(impl_->constellationCount, kConstellation));
+  std::vector<std::complex<float>> out(n);
+  const size_t start = (impl_->constellationNext + kConstellation - n) % kConstellation;
+  for (size_t k = 0; k < n; ++k) out[k] = impl_->constellation[(start + k) % kConstellation];
+  return out;
+}
+
+}  // namespace Phasor
