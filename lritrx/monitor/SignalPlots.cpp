@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kConstellationSize = 256;
 constexpr int kSpectrumWidth = 512, kSpectrumHeight = 256;
-constexpr float kSpectrumRangeDb = 60;
+constexpr float kMinRangeDb = 20, kMaxRangeDb = 80;
 constexpr uint8_t kAxis = 70, kGrid = 40, kFill = 90, kTrace = 255;
 
 }  // namespace
@@ -45,17 +45,23 @@ bool WriteConstellationPng(const std::string& path, const std::vector<std::compl
 bool WriteSpectrumPng(const std::string& path, const std::vector<float>& powerDb, std::string& error) {
   const int w = kSpectrumWidth, h = kSpectrumHeight;
   std::vector<uint8_t> px(size_t(w) * h, 0);
-  for (int y = 0; y < h; y += h / 6)
-    for (int x = 0; x < w; ++x) px[size_t(y) * w + x] = kGrid;  // every 10 dB
+  for (int y = 0; y < h; y += h / 8)
+    for (int x = 0; x < w; ++x) px[size_t(y) * w + x] = kGrid;
   for (int y = 0; y < h; ++y) px[size_t(y) * w + w / 2] = kAxis;  // the tuned frequency
   if (!powerDb.empty()) {
-    float top = *std::max_element(powerDb.begin(), powerDb.end());
+    // From a little above the peak to well below the noise floor (the
+    // weakest tenth of the bins), at least kMinRangeDb.
+    std::vector<float> sorted = powerDb;
+    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 10), sorted.end());
+    const float floor = sorted[sorted.size() / 10];
+    const float top = *std::max_element(powerDb.begin(), powerDb.end()) + 2;
+    const float range = std::clamp(top - floor + 8, kMinRangeDb, kMaxRangeDb);
     for (int x = 0; x < w; ++x) {
       // The bins that fall into this column, at their strongest.
       size_t from = size_t(x) * powerDb.size() / w, to = std::max(from + 1, size_t(x + 1) * powerDb.size() / w);
       float db = *std::max_element(powerDb.begin() + long(from), powerDb.begin() + long(to));
-      float below = std::clamp(top - db, 0.0f, kSpectrumRangeDb);
-      int y = std::min(h - 1, int(below / kSpectrumRangeDb * float(h - 1)));
+      float below = std::clamp(top - db, 0.0f, range);
+      int y = std::min(h - 1, int(below / range * float(h - 1)));
       for (int yy = y + 1; yy < h; ++yy) px[size_t(yy) * w + x] = std::max(px[size_t(yy) * w + x], kFill);
       px[size_t(y) * w + x] = kTrace;
     }

@@ -12,7 +12,8 @@ namespace lritrx {
 // Symbols scaled so that a clean one sits at +/-1; the picture spans +/-2.
 bool WriteConstellationPng(const std::string& path, const std::vector<std::complex<float>>& symbols,
                            std::string& error);
-// Power per bin in dB, centred; the picture spans 60 dB below the peak.
+// Power per bin in dB, centred; the picture spans from just above the peak
+// to below the noise floor.
 bool WriteSpectrumPng(const std::string& path, const std::vector<float>& powerDb, std::string& error);
 
 }  // namespace lritrx
