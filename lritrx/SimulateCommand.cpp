@@ -98,7 +98,7 @@ int RunSimulate(const Args& args) {
   else throw UsageError("--content must be full or small");
   if (cl.Value("ebn0", "") == "inf") options.channel.ebN0dB = INFINITY;
   else options.channel.ebN0dB = cl.Number("ebn0", 6.0);
-  if (options.channel.ebN0dB < -10 || options.channel.ebN0dB > 100)
+  if (options.channel.ebN0dB < -10 || (options.channel.ebN0dB > 100 && std::isfinite(options.channel.ebN0dB)))
     throw UsageError("--ebn0 must lie between -10 and 100 dB");
   options.channel.seed = uint64_t(cl.Integer("seed", 1, 0, 0x7FFFFFFF));
   options.channel.inverted = cl.Has("invert");

@@ -1,0 +1,216 @@
+// From I/Q samples to files through the real program: simulated passes as
+// SDRs record them, with the impairments of a real downlink (carrier
+// offset, drift, sample clock error, noise, fades), read from every sample
+// format, from standard input and from an rtl_tcp server.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "ManifestCheck.h"
+#include "RtlTcpServer.h"
+#include "RunProgram.h"
+#include "TempFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// The impairments every pass below carries.
+const std::vector<std::string> kImpaired = {"--cfo", "37e3", "--drift", "20", "--ppm", "60"};
+
+#define SKIP_UNDER_SANITIZERS()                                                                     \
+  do {                                                                                              \
+    if (kSanitized)                                                                                 \
+      GTEST_SKIP() << "demodulating whole passes takes minutes under the sanitizers; this test "    \
+                      "runs in the optimised build";                                                \
+  } while (0)
+#ifdef LRIT_SANITIZED_BUILD
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+Json Demodulator(const fs::path& statsPath) {
+  Json stats = Json::parse(ReadText(statsPath), nullptr, false);
+  if (stats.is_discarded() || !stats.contains("demodulator")) {
+    ADD_FAILURE() << "no demodulator figures in " << statsPath;
+    return Json::object();
+  }
+  return stats["demodulator"];
+}
+
+struct IqCase {
+  const char* name;
+  std::string file;                     // what simulate writes
+  std::vector<std::string> simulate;    // beyond --out, --content small, impairments, Eb/N0 6
+  std::vector<std::string> receive;     // beyond the input and the output options
+};
+
+void PrintTo(const IqCase& c, std::ostream* os) { *os << c.name; }
+
+class IqPass : public ::testing::TestWithParam<IqCase> {};
+
+// At 6 dB, with the carrier 37 kHz off and drifting, and the SDR's clock
+// 60 ppm fast, every file comes through bit-exact.
+TEST_P(IqPass, EveryManifestFileBitExact) {
+  SKIP_UNDER_SANITIZERS();
+  const IqCase& c = GetParam();
+  TempFolder tmp;
+  ProgramRun s = RunLritrx(Join(Join({"simulate", "--out", c.file, "--content", "small", "--ebn0", "6"}, kImpaired),
+                                c.simulate), tmp.path());
+  ASSERT_EQ(s.status, 0) << s.err;
+  ProgramRun r = RunLritrx(Join({"receive", c.file, "--out", "out", "--quiet", "--stats-json", "stats.json"}, c.receive),
+                           tmp.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  ManifestOutcome o = CheckAgainstManifest(tmp.path() / (c.file + ".json"), tmp.path() / "out");
+  EXPECT_EQ(o.expected, 7u);
+  EXPECT_EQ(o.exact, o.expected) << r.err;
+  Json d = Demodulator(tmp.path() / "stats.json");
+  EXPECT_EQ(d.value("locked", false), true) << r.err;
+  EXPECT_NEAR(d.value("carrier_offset_hz", 0.0), 37e3, 1e3) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, IqPass,
+    ::testing::Values(
+        IqCase{"cu8_2400k", "pass.cu8", {"--iq", "cu8", "--sample-rate", "2.4e6"},
+               {"--format", "cu8", "--sample-rate", "2.4e6"}},
+        IqCase{"cs16_3000k", "pass.cs16", {"--iq", "cs16", "--sample-rate", "3e6"},
+               {"--format", "cs16", "--sample-rate", "3e6"}},
+        IqCase{"cf32_2500k", "pass.cf32", {"--iq", "cf32", "--sample-rate", "2.5e6"},
+               {"--format", "cf32", "--sample-rate", "2.5e6"}},
+        IqCase{"lrit_cf32_1250k", "pass.cf32", {"--iq", "cf32", "--sample-rate", "1.25e6", "--mode", "lrit"},
+               {"--format", "cf32", "--sample-rate", "1.25e6", "--mode", "lrit"}},
+        // The rate from the WAV header, the format from the extension.
+        IqCase{"wav_header", "pass.wav", {"--iq", "wav", "--sample-rate", "2.4e6"}, {}},
+        // The rate from a gqrx file name.
+        IqCase{"gqrx_name", "gqrx_20240101_120000_1694100000_2400000_fc.raw",
+               {"--iq", "cf32", "--sample-rate", "2.4e6"}, {"--format", "cf32"}},
+        IqCase{"cs8_2400k", "pass.cs8", {"--iq", "cs8", "--sample-rate", "2.4e6"},
+               {"--format", "cs8", "--sample-rate", "2.4e6"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A SigMF recording: type, rate and frequency from the metadata.
+TEST(IqInput, SigMfRecording) {
+  SKIP_UNDER_SANITIZERS();
+  TempFolder tmp;
+  ASSERT_EQ(RunLritrx(Join({"simulate", "--out", "pass.sigmf-data", "--content", "small", "--iq", "cs16",
+                            "--sample-rate", "2.4e6", "--ebn0", "inf"}, kImpaired), tmp.path()).status, 0);
+  std::ofstream(tmp.path() / "pass.sigmf-meta")
+      << R"({"global": {"core:datatype": "ci16_le", "core:sample_rate": 2400000, "core:version": "1.0.0"},
+             "captures": [{"core:sample_start": 0, "core:frequency": 1694100000}], "annotations": []})";
+  ProgramRun r = RunLritrx({"receive", "pass.sigmf-meta", "--out", "out", "--quiet"}, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  ManifestOutcome o = CheckAgainstManifest(tmp.path() / "pass.sigmf-data.json", tmp.path() / "out");
+  EXPECT_EQ(o.exact, o.expected) << r.err;
+  EXPECT_NE(r.err.find("SigMF"), std::string::npos) << r.err;
+}
+
+// Samples on standard input, as from `rtl_sdr ... -`; and the same samples
+// through `demod` into symbol files of both forms, which `receive` reads.
+TEST(IqInput, StandardInputAndDemodSymbols) {
+  SKIP_UNDER_SANITIZERS();
+  TempFolder tmp;
+  ASSERT_EQ(RunLritrx(Join({"simulate", "--out", "pass.cu8", "--content", "small", "--iq", "cu8", "--ebn0", "6"},
+                           kImpaired), tmp.path()).status, 0);
+  ProgramRun r = RunLritrx({"receive", "-", "--format", "cu8", "--sample-rate", "2.4e6", "--out", "stdin-out",
+                            "--quiet"}, tmp.path(), "pass.cu8");
+  ASSERT_EQ(r.status, 0) << r.err;
+  ManifestOutcome o = CheckAgainstManifest(tmp.path() / "pass.cu8.json", tmp.path() / "stdin-out");
+  EXPECT_EQ(o.exact, o.expected) << r.err;
+
+  for (const char* symbols : {"soft", "soft-i8"}) {
+    ProgramRun d = RunLritrx({"demod", "pass.cu8", "--format", "cu8", "--sample-rate", "2.4e6", "--out", "pass.sym",
+                              "--symbols", symbols}, tmp.path());
+    ASSERT_EQ(d.status, 0) << d.err;
+    EXPECT_NE(d.err.find("locked"), std::string::npos) << d.err;
+    fs::remove_all(tmp.path() / "out");
+    ProgramRun s = RunLritrx({"receive", "pass.sym", "--format", symbols, "--out", "out", "--quiet"}, tmp.path());
+    ASSERT_EQ(s.status, 0) << s.err;
+    ManifestOutcome so = CheckAgainstManifest(tmp.path() / "pass.cu8.json", tmp.path() / "out");
+    EXPECT_EQ(so.exact, so.expected) << symbols << "\n" << s.err;
+  }
+}
+
+// A dongle behind rtl_tcp: the program tunes it and receives the pass it plays.
+TEST(IqInput, RtlTcpServer) {
+  SKIP_UNDER_SANITIZERS();
+  TempFolder tmp;
+  ASSERT_EQ(RunLritrx(Join({"simulate", "--out", "pass.cu8", "--content", "small", "--iq", "cu8", "--ebn0", "6"},
+                           kImpaired), tmp.path()).status, 0);
+  std::string bytes = ReadText(tmp.path() / "pass.cu8");
+  RtlTcpServer server(std::vector<uint8_t>(bytes.begin(), bytes.end()), 4);
+  ProgramRun r = RunLritrx({"receive", "--rtl-tcp", server.address(), "--freq", "1694.1e6", "--gain", "40",
+                            "--sample-rate", "2.4e6", "--out", "out", "--quiet"}, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  ManifestOutcome o = CheckAgainstManifest(tmp.path() / "pass.cu8.json", tmp.path() / "out");
+  EXPECT_EQ(o.exact, o.expected) << r.err;
+  const std::vector<std::pair<uint8_t, uint32_t>> tuned = {{0x02, 2400000}, {0x01, 1694100000}, {0x03, 1}, {0x04, 400}};
+  EXPECT_EQ(server.received(), tuned);
+}
+
+// Where the noise wins, files go missing, but none is written wrong.
+TEST(IqLowEbN0, WrittenFilesMatchOrAreAbsent) {
+  SKIP_UNDER_SANITIZERS();
+  TempFolder tmp;
+  size_t exact = 0, missing = 0;
+  for (const char* ebn0 : {"2.5", "3"}) {
+    ASSERT_EQ(RunLritrx(Join({"simulate", "--out", "pass.cu8", "--content", "small", "--iq", "cu8", "--ebn0", ebn0,
+                              "--seed", "4"}, kImpaired), tmp.path()).status, 0);
+    fs::remove_all(tmp.path() / "out");
+    ProgramRun r = RunLritrx({"receive", "pass.cu8", "--format", "cu8", "--sample-rate", "2.4e6", "--out", "out",
+                              "--quiet"}, tmp.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    ManifestOutcome o = CheckAgainstManifest(tmp.path() / "pass.cu8.json", tmp.path() / "out");
+    EXPECT_EQ(o.wrong, 0u) << ebn0;
+    exact += o.exact;
+    missing += o.missing;
+  }
+  // The two levels lose some files and keep others, so both outcomes were had.
+  EXPECT_GT(exact, 0u);
+  EXPECT_GT(missing, 0u);
+}
+
+// A second of noise before the signal, then a fade of 20 dB for a second:
+// the demodulator locks when the signal comes, loses the lock in the fade,
+// regains it, and the files after the fade arrive.
+TEST(IqFade, LockRegainedAndLaterFilesArrive) {
+  SKIP_UNDER_SANITIZERS();
+  TempFolder tmp;
+  // LRIT: the small pass lasts 2.7 s of signal, from 1 s to 3.7 s.
+  const std::vector<std::string> lrit = {"--iq", "cu8", "--sample-rate", "1.25e6", "--mode", "lrit", "--lead", "1",
+                                         "--ebn0", "6"};
+  auto run = [&](const std::string& fade, const std::string& dir) {
+    std::vector<std::string> sim = Join(Join({"simulate", "--out", "pass.cu8", "--content", "small"}, lrit), kImpaired);
+    if (!fade.empty()) sim = Join(sim, {"--fade", fade});
+    EXPECT_EQ(RunLritrx(sim, tmp.path()).status, 0);
+    ProgramRun r = RunLritrx({"receive", "pass.cu8", "--format", "cu8", "--sample-rate", "1.25e6", "--mode", "lrit",
+                              "--out", dir, "--quiet", "--stats-json", dir + ".json"}, tmp.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    return CheckAgainstManifest(tmp.path() / "pass.cu8.json", tmp.path() / dir);
+  };
+  // Noise first: locked only once the signal is there, and nothing lost.
+  ManifestOutcome lead = run("", "lead");
+  EXPECT_EQ(lead.exact, lead.expected);
+  Json d = Demodulator(tmp.path() / "lead.json");
+  EXPECT_GE(d.value("seconds_to_lock", -1.0), 1.0);
+  EXPECT_LT(d.value("seconds_to_lock", -1.0), 1.2);
+
+  // Fading from 1.8 s to 2.8 s; and, to compare, for good from 1.8 s.
+  ManifestOutcome faded = run("1.8,1", "faded");
+  Json f = Demodulator(tmp.path() / "faded.json");
+  EXPECT_GE(f.value("lock_losses", 0), 1);
+  EXPECT_EQ(f.value("locked", false), true);
+  ManifestOutcome cut = run("1.8,100", "cut");
+  EXPECT_EQ(faded.wrong + cut.wrong, 0u);
+  EXPECT_GT(faded.exact, cut.exact) << "no file arrived after the fade";
+}
+
+}  // namespace
