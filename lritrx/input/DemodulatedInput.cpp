@@ -52,7 +52,12 @@ std::set<std::string> WithDemodOptions(std::set<std::string> valued) {
 bool WantsDemodulator(const CommandLine& cl, const std::string& format, const std::string& input) {
   if (cl.Has("rtl-tcp")) return true;
   if (!format.empty()) return IsSampleFormatName(format);
-  return !SampleFormatFromExtension(input).empty();
+  if (!SampleFormatFromExtension(input).empty()) return true;
+  // An option only samples take: the format is asked for rather than the
+  // input read as symbols.
+  for (const std::string& name : DemodOptionNames())
+    if (cl.Has(name)) return true;
+  return false;
 }
 
 DemodSettings DemodSettingsFrom(const CommandLine& cl, const std::string& format, const std::string& input) {
@@ -85,6 +90,11 @@ DemodSettings DemodSettingsFrom(const CommandLine& cl, const std::string& format
 std::unique_ptr<DemodulatedInput> DemodulatedInput::Open(const DemodSettings& s, std::string& error) {
   auto source = SampleSource::Open(s.input, error);
   if (!source) return nullptr;
+  return FromSource(std::move(source), s, error);
+}
+
+std::unique_ptr<DemodulatedInput> DemodulatedInput::FromSource(std::unique_ptr<SampleSource> source,
+                                                               const DemodSettings& s, std::string& error) {
   const double rate = source->sampleRate();
   Phasor::Config config = Phasor::Config::ForMode(s.mode == "lrit" ? Phasor::Mode::Lrit : Phasor::Mode::Hrit, rate);
   config.symbolRate = s.symbolRate.value_or(config.symbolRate);

@@ -34,7 +34,8 @@ std::set<std::string> WithDemodOptions(std::set<std::string> valued);
 extern const char* const kDemodOptionsHelp;
 
 // True when `format` (the --format value, or empty) or the input's
-// extension names samples, or the input is an rtl_tcp server.
+// extension names samples, or (without --format) an option of the sample
+// path is given.
 bool WantsDemodulator(const CommandLine& cl, const std::string& format, const std::string& input);
 // Throws UsageError for values that cannot be right.
 DemodSettings DemodSettingsFrom(const CommandLine& cl, const std::string& format, const std::string& input);
@@ -44,6 +45,9 @@ class DemodulatedInput {
   // Null with `error` set when the input cannot be opened; throws
   // UsageError when the demodulator cannot work at the sample rate.
   static std::unique_ptr<DemodulatedInput> Open(const DemodSettings& settings, std::string& error);
+  // The same for a source already open (settings.input is not used).
+  static std::unique_ptr<DemodulatedInput> FromSource(std::unique_ptr<SampleSource> source,
+                                                      const DemodSettings& settings, std::string& error);
 
   // Up to `size` soft symbols into `out`; 0 at the end of the input.
   size_t Read(uint8_t* out, size_t size);

@@ -47,6 +47,8 @@ SampleSource::SampleSource(std::unique_ptr<ByteSource> bytes, const SampleEncodi
                            double sampleRate, std::optional<uint64_t> limitBytes)
     : bytes_(std::move(bytes)), decoder_(encoding), sampleRate_(sampleRate), limit_(limitBytes) {
   buffer_.resize(kReadBytes);
+  const char* name = RawFormatName(encoding);
+  description_ = std::string(*name ? name : "I/Q") + " samples at " + RateText(sampleRate);
 }
 
 bool SampleSource::Read(std::vector<std::complex<float>>& out) {

@@ -156,6 +156,67 @@ TEST(IqInput, RtlTcpServer) {
   EXPECT_EQ(server.received(), tuned);
 }
 
+// The demo over the whole path, and the operator's pictures.
+TEST(IqInput, DemoAndPlots) {
+  SKIP_UNDER_SANITIZERS();
+  TempFolder tmp;
+  ProgramRun demo = RunLritrx({"demo", "--iq", "cu8", "--content", "small", "--out", "demo"}, tmp.path());
+  ASSERT_EQ(demo.status, 0) << demo.out << demo.err;
+  EXPECT_NE(demo.out.find("files expected   7: 7 bit-exact"), std::string::npos) << demo.out;
+  EXPECT_NE(demo.out.find("carrier offset +370"), std::string::npos) << demo.out;
+  EXPECT_EQ(PngSize(tmp.path() / "demo/plots/constellation.png"), std::make_pair(256, 256));
+  EXPECT_EQ(PngSize(tmp.path() / "demo/plots/spectrum.png"), std::make_pair(512, 256));
+}
+
+struct BadIq {
+  std::vector<std::string> args;
+  int status;
+  const char* message;  // part of what standard error must say
+};
+
+// Options of the sample path that cannot be right: a message and a status,
+// before anything is read or written.
+TEST(IqArguments, ErrorsGiveMessageAndStatus) {
+  TempFolder tmp;
+  std::ofstream(tmp.path() / "pass.cu8") << std::string(4000, '\x80');
+  std::ofstream(tmp.path() / "pass.raw") << std::string(4000, '\x80');
+  std::ofstream(tmp.path() / "taken") << "x";
+  const std::vector<BadIq> cases = {
+      {{"receive", "pass.cu8", "--format", "cu8"}, 1, "need --sample-rate"},
+      {{"receive", "pass.raw", "--sample-rate", "2.4e6"}, 1, "give --format"},
+      {{"receive", "pass.cu8", "--format", "cu8", "--sample-rate", "1e6"}, 2, "cannot work at 1000000"},
+      {{"receive", "pass.cu8", "--format", "cu8", "--sample-rate", "2.4e6", "--mode", "qpsk"}, 2, "--mode"},
+      {{"receive", "pass.cu8", "--format", "cu8", "--sample-rate", "2.4e6", "--search", "7e5"}, 2, "does not fit"},
+      {{"receive", "pass.cu8", "--format", "cu8", "--sample-rate", "2.4e6", "--alpha", "0"}, 2, "--alpha"},
+      {{"receive", "pass.cu8", "--rtl-tcp", "127.0.0.1:1"}, 2, "takes the place of INPUT"},
+      {{"receive", "pass.cu8", "--format", "cu8", "--sample-rate", "2.4e6", "--gain", "40"}, 2, "need --rtl-tcp"},
+      {{"receive", "--rtl-tcp", "nohost"}, 1, "HOST:PORT"},
+      {{"receive", "pass.cu8", "--format", "cu8", "--sample-rate", "2.4e6", "--plots", "taken/plots"}, 1,
+       "cannot create plot folder"},
+      {{"demod", "pass.cu8", "--format", "cu8", "--sample-rate", "2.4e6"}, 2, "--out"},
+      {{"demod", "pass.cu8", "--format", "soft", "--out", "x"}, 2, "--format must name samples"},
+      {{"demod", "pass.cu8", "--format", "cu8", "--sample-rate", "2.4e6", "--out", "x", "--symbols", "bits"}, 2,
+       "--symbols"},
+      {{"demod", "pass.cu8", "--format", "cu8", "--sample-rate", "2.4e6", "--out", "taken/x"}, 1, "cannot write"},
+      {{"simulate", "--out", "p.sym", "--cfo", "1000"}, 2, "needs --iq"},
+      {{"simulate", "--out", "p.iq", "--iq", "cu4"}, 2, "--iq"},
+      {{"simulate", "--out", "p.iq", "--iq", "cu8", "--sample-rate", "1e6"}, 2, "1.2 times"},
+      {{"simulate", "--out", "p.iq", "--iq", "cu8", "--fade", "1"}, 2, "START,LENGTH"},
+      {{"simulate", "--out", "p.iq", "--iq", "cu8", "--format", "cadu"}, 2, "exclude"},
+  };
+  for (const BadIq& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    ProgramRun run = RunLritrx(c.args, tmp.path());
+    EXPECT_EQ(run.status, c.status) << line << "\n" << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << line << "\n" << run.err;
+  }
+  EXPECT_FALSE(fs::exists(tmp.path() / "x"));
+  ProgramRun help = RunLritrx({"demod", "--help"}, tmp.path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("usage: lritrx demod"), std::string::npos);
+}
+
 // Where the noise wins, files go missing, but none is written wrong.
 TEST(IqLowEbN0, WrittenFilesMatchOrAreAbsent) {
   SKIP_UNDER_SANITIZERS();
