@@ -1,18 +1,22 @@
 #include "Phasor/Agc.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace Phasor {
 
-Agc::Agc(float bandwidth) : agc(agc_crcf_create()) {
-  agc_crcf_set_bandwidth(agc, bandwidth);
-  agc_crcf_squelch_disable(agc);
+Agc::Agc(float step_) : step(step_) {}
+
+void Agc::Process(Sample* symbols, size_t count) {
+  float p = power, g = gain;
+  for (size_t n = 0; n < count; ++n) {
+    const Sample x = symbols[n];
+    p += step * (std::norm(x) - p);
+    g = 1.0f / std::sqrt(std::max(p, 1e-30f));
+    symbols[n] = x * g;
+  }
+  power = p;
+  gain = g;
 }
-
-Agc::~Agc() { agc_crcf_destroy(agc); }
-
-void Agc::Process(Sample* samples, size_t count) {
-  if (count > 0) agc_crcf_execute_block(agc, samples, static_cast<unsigned>(count), samples);
-}
-
-float Agc::Gain() const { return agc_crcf_get_gain(agc); }
 
 }  // namespace Phasor

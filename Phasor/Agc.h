@@ -1,7 +1,12 @@
 #pragma once
-// Holds the signal at unit mean power whatever the SDR's gain and the
-// path's losses (liquid's agc_crcf), so that the loops after it see the
-// same loop gain at any level.
+// Holds the symbols at unit mean power whatever the SDR's gain and the
+// path's losses, so that the carrier loop and the lock detector after it
+// see the same gains at any level: a running mean of the power (time
+// constant 1/step symbols) and its inverse square root as the gain.
+//
+// Written here rather than taken from liquid (agc_crcf): liquid's AGC takes
+// a logarithm and an exponential per sample, about 30 ns; on the symbols
+// after the matched filter a multiply-add and a square root do.
 #include <cstddef>
 
 #include "Phasor/Liquid.h"
@@ -10,17 +15,15 @@ namespace Phasor {
 
 class Agc {
  public:
-  // bandwidth: the loop's bandwidth-time product, per sample.
-  explicit Agc(float bandwidth);
-  ~Agc();
-  Agc(const Agc&) = delete;
-  Agc& operator=(const Agc&) = delete;
-
-  void Process(Sample* samples, size_t count);
-  float Gain() const;
+  explicit Agc(float step = 1.0f / 256.0f);
+  void Process(Sample* symbols, size_t count);
+  float Gain() const { return gain; }
+  void Reset() { power = 1, gain = 1; }
 
  private:
-  agc_crcf agc;
+  float step;
+  float power = 1;
+  float gain = 1;
 };
 
 }  // namespace Phasor

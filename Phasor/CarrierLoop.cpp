@@ -6,11 +6,6 @@
 
 namespace Phasor {
 
-namespace {
-constexpr float kPowerStep = 1.0f / 512.0f;
-constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
-}  // namespace
-
 CarrierLoop::CarrierLoop(const CarrierLoopSettings& s) : settings(s) {
   SetBandwidth(s.phaseBandwidth, s.frequencyGain);
 }
@@ -27,45 +22,78 @@ void CarrierLoop::SetBandwidth(float phaseBandwidth, float frequencyGain) {
 }
 
 void CarrierLoop::Reset() {
-  phase = 0;
+  rotator = Sample(1, 0);
   frequency = 0;
-  power = 1;
+  lastError = 0;
   previousSquare = Sample(0, 0);
 }
 
+namespace {
+// exp(-j d) for the small angles a loop turns by per step, to third order.
+inline void Turn(float d, float& c, float& s) {
+  c = 1.0f - 0.5f * d * d;
+  s = d - d * d * d * (1.0f / 6.0f);
+}
+
+// To +/-1 without branches: the data decide the sign, which no branch
+// predictor can guess.
+// (Comparisons the compiler turns into minss/maxss; std::fmin and fmax are
+// calls, for their NaN rules.)
+inline float Limit(float v) {
+  v = v > -1.0f ? v : -1.0f;
+  return v < 1.0f ? v : 1.0f;
+}
+}  // namespace
+
 void CarrierLoop::Process(Sample* symbols, size_t count) {
-  float th = phase, w = frequency, p = power;
+  // Four symbols at a time: each group is turned by the rotator and its
+  // frequency steps, its errors summed; the sums steer the loop from the
+  // group after the next on. With that delay (some symbols, nothing at
+  // these bandwidths) no symbol waits for the errors before it, and the
+  // processor overlaps the groups.
+  float rr = rotator.real(), ri = rotator.imag(), w = frequency;
+  float pending = lastError;  // error sum of the last group, not yet applied
   Sample prev = previousSquare;
   const float fllGain = settings.frequencyGain, limit = settings.maxFrequency;
-  for (size_t n = 0; n < count; ++n) {
-    const Sample x = symbols[n];
-    const float c = std::cos(th), s = std::sin(th);
-    // x * exp(-j th)
-    const float i = x.real() * c + x.imag() * s;
-    const float q = x.imag() * c - x.real() * s;
-    p += kPowerStep * (i * i + q * q - p);
-    const float norm = 1.0f / std::sqrt(std::max(p, 1e-20f));
-    const float in = i * norm, qn = q * norm;
-    symbols[n] = Sample(in, qn);
-
-    // Phase error of the decision: the quadrature part, sign-corrected.
-    const float phaseError = std::clamp(in >= 0.0f ? qn : -qn, -1.0f, 1.0f);
-    // Frequency error: the squared symbols lose the modulation; their
-    // rotation from one symbol to the next is twice the residual frequency.
-    const Sample sq(in * in - qn * qn, 2.0f * in * qn);
-    const float cross = sq.imag() * prev.real() - sq.real() * prev.imag();
-    prev = sq;
-    const float frequencyError = std::clamp(0.5f * cross, -1.0f, 1.0f);
-
-    w += k2 * phaseError + fllGain * frequencyError;
-    w = std::clamp(w, -limit, limit);
-    th += w + k1 * phaseError;
-    if (th > kTwoPi) th -= kTwoPi;
-    if (th < -kTwoPi) th += kTwoPi;
+  for (size_t n = 0; n < count; n += 4) {
+    const size_t group = std::min<size_t>(4, count - n);
+    // Rotators of the group's symbols: r, r z, r z^2, r z^3 with z = exp(-j w).
+    float zc, zs;
+    Turn(w, zc, zs);
+    const float z2c = zc * zc - zs * zs, z2s = 2.0f * zc * zs;
+    const float z3c = z2c * zc - z2s * zs, z3s = z2c * zs + z2s * zc;
+    const float rc[4] = {rr, rr * zc + ri * zs, rr * z2c + ri * z2s, rr * z3c + ri * z3s};
+    const float rs[4] = {ri, ri * zc - rr * zs, ri * z2c - rr * z2s, ri * z3c - rr * z3s};
+    float phaseSum = 0, frequencySum = 0;
+    for (size_t k = 0; k < group; ++k) {
+      const Sample x = symbols[n + k];
+      const float i = x.real() * rc[k] - x.imag() * rs[k];
+      const float q = x.real() * rs[k] + x.imag() * rc[k];
+      symbols[n + k] = Sample(i, q);
+      // Phase error of the decision: the quadrature part, sign-corrected.
+      phaseSum += Limit(std::copysign(1.0f, i) * q);
+      // Frequency error: the squared symbols lose the modulation; their
+      // turn from one symbol to the next is twice the residual frequency.
+      const Sample sq(i * i - q * q, 2.0f * i * q);
+      frequencySum += Limit(0.5f * (sq.imag() * prev.real() - sq.real() * prev.imag()));
+      prev = sq;
+    }
+    // Step the rotator past the group: by `group` steps of w, and by the
+    // proportional correction of the previous group's errors.
+    const float d = float(group) * w + k1 * pending;
+    float dc, ds;
+    Turn(d, dc, ds);
+    const float nr = rr * dc + ri * ds;
+    const float ni = ri * dc - rr * ds;
+    const float fix = 1.5f - 0.5f * (nr * nr + ni * ni);
+    rr = nr * fix;
+    ri = ni * fix;
+    w = std::clamp(w + k2 * pending + fllGain * frequencySum, -limit, limit);
+    pending = phaseSum;
   }
-  phase = th;
+  rotator = Sample(rr, ri);
   frequency = w;
-  power = p;
+  lastError = pending;
   previousSquare = prev;
 }
 

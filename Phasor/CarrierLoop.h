@@ -1,8 +1,9 @@
 #pragma once
 // Carrier tracking on the symbols: a decision-directed Costas loop (second
 // order, phase and frequency) for BPSK, helped by a frequency-locked loop
-// on the squared symbols while it pulls in. Also holds the symbols at unit
-// mean power, which fixes the loops' gains.
+// on the squared symbols while it pulls in. Expects symbols of about unit
+// mean power (the AGC before it). The phase turns by a complex rotator
+// stepped per symbol (no sine or cosine per symbol).
 //
 // Written here rather than taken from liquid: liquid's loop objects run per
 // sample before the matched filter; at one step per symbol after the clock
@@ -36,9 +37,9 @@ class CarrierLoop {
  private:
   CarrierLoopSettings settings;
   float k1 = 0, k2 = 0;
-  float phase = 0;
+  Sample rotator{1, 0};  // exp(-j phase)
   float frequency = 0;
-  float power = 1;
+  float lastError = 0;
   Sample previousSquare{0, 0};
 };
 

@@ -12,23 +12,29 @@
 #include "Phasor/DcBlocker.h"
 #include "Phasor/FrequencyShifter.h"
 #include "Phasor/LockDetector.h"
-#include "Phasor/MatchedFilter.h"
-#include "Phasor/Resampler.h"
 #include "Phasor/SoftSymbols.h"
 
 namespace Phasor {
 
 namespace {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-// Every decision (a new carrier estimate, handing the loop's frequency to the
-// mixer, a new soft-symbol scale) is taken at a multiple of this many input
-// samples, so that the output does not depend on how the input is cut.
+// The samples go through the stages in blocks of this many, gathered from
+// whatever the caller hands in: every block-wise step (the DC estimate, the
+// mixer's phase, a new carrier estimate, the loop's frequency handed to the
+// mixer, the soft-symbol scale) then happens at the same sample whichever
+// way the input is cut. The last partial block waits for more input.
 constexpr size_t kChunk = 1024;
-constexpr unsigned kSamplesPerSymbol = 2;
 constexpr size_t kConstellation = 1024;
 
 // Time without lock after which the carrier is searched for again.
 constexpr double kUnlockedSearchSeconds = 0.03;
+// Loop bandwidths (times the symbol time): wide while pulling in, narrow
+// once locked, for less phase and timing jitter.
+constexpr float kPhaseBandwidthSearching = 0.005f;
+constexpr float kFrequencyGainSearching = 2e-3f;
+constexpr float kPhaseBandwidthLocked = 0.002f;
+constexpr float kTimingBandwidthSearching = 0.01f;
+constexpr float kTimingBandwidthLocked = 0.004f;
 
 void Validate(const Config& c) {
   auto positive = [](double v) { return std::isfinite(v) && v > 0; };
@@ -49,12 +55,6 @@ AcquisitionSettings AcquisitionFor(const Config& c) {
   return a;
 }
 
-MatchedFilter FilterFor(const Config& c) {
-  MatchedFilter f;
-  f.samplesPerSymbol = kSamplesPerSymbol;
-  f.alpha = static_cast<float>(c.alpha);
-  return f;
-}
 }  // namespace
 
 Config Config::ForMode(Mode mode, double sampleRate) {
@@ -67,33 +67,28 @@ Config Config::ForMode(Mode mode, double sampleRate) {
 struct Phasor::Impl {
   explicit Impl(const Config& c)
       : config(c),
-        resampleRate(kSamplesPerSymbol * c.symbolRate / c.sampleRate),
         acquisition(AcquisitionFor(c)),
-        resampler(resampleRate),
-        agc(1e-3f),
-        clock(FilterFor(c), 0.01f),
-        mixed(kChunk),
-        resampled(resampler.MaxOutput(kChunk)),
-        symbols(ClockRecovery::MaxOutput(resampler.MaxOutput(kChunk))),
+        clock(c.sampleRate / c.symbolRate, float(c.alpha), kTimingBandwidthSearching),
+        chunk(kChunk),
+        symbols(clock.MaxOutput(kChunk)),
         constellation(kConstellation) {}
 
   void Process(const Sample* in, size_t count, std::vector<uint8_t>& out);
-  void ProcessPiece(const Sample* in, size_t count, std::vector<uint8_t>& out);
+  void ProcessChunk(std::vector<uint8_t>& out);
   void EndOfChunk();
   Status GetStatus() const;
 
   Config config;
-  double resampleRate;
   DcBlocker dc;
   CarrierAcquisition acquisition;
   FrequencyShifter shifter;
-  Resampler resampler;
-  Agc agc;
   ClockRecovery clock;
+  Agc agc;
   CarrierLoop loop;
   LockDetector lock;
 
-  std::vector<Sample> mixed, resampled, symbols;
+  std::vector<Sample> chunk, symbols;
+  size_t filled = 0;
   std::vector<Sample> constellation;
   size_t constellationNext = 0;
   uint64_t constellationCount = 0;
@@ -111,24 +106,27 @@ struct Phasor::Impl {
 
 void Phasor::Impl::Process(const Sample* in, size_t count, std::vector<uint8_t>& out) {
   while (count > 0) {
-    const size_t room = kChunk - size_t(samples % kChunk);
-    const size_t take = std::min(count, room);
-    ProcessPiece(in, take, out);
+    const size_t take = std::min(count, kChunk - filled);
+    std::copy(in, in + take, chunk.begin() + long(filled));
+    filled += take;
     in += take;
     count -= take;
-    samples += take;
-    if (samples % kChunk == 0) EndOfChunk();
+    if (filled == kChunk) {
+      ProcessChunk(out);
+      filled = 0;
+      samples += kChunk;
+      EndOfChunk();
+    }
   }
 }
 
-void Phasor::Impl::ProcessPiece(const Sample* in, size_t count, std::vector<uint8_t>& out) {
-  Sample* x = mixed.data();
-  dc.Process(in, x, count);
-  if (searching) acquisition.Feed(x, count);
-  shifter.Process(x, count);
-  const size_t n2 = resampler.Process(x, count, resampled.data());
-  agc.Process(resampled.data(), n2);
-  const size_t ns = clock.Process(resampled.data(), n2, symbols.data());
+void Phasor::Impl::ProcessChunk(std::vector<uint8_t>& out) {
+  Sample* x = chunk.data();
+  dc.Process(x, x, kChunk);
+  if (searching) acquisition.Feed(x, kChunk);
+  shifter.Process(x, kChunk);
+  const size_t ns = clock.Process(x, kChunk, symbols.data());
+  agc.Process(symbols.data(), ns);
   loop.Process(symbols.data(), ns);
   lock.Process(symbols.data(), ns);
   SoftSymbols::Append(symbols.data(), ns, softAmplitude, out);
@@ -145,12 +143,12 @@ void Phasor::Impl::EndOfChunk() {
   if (searching && acquisition.Ready()) {
     ++searches;
     if (std::optional<double> hz = acquisition.Take()) {
-      const double current = (double(shifter.Frequency()) * config.sampleRate +
+      const double current = (shifter.Frequency() * config.sampleRate +
                               double(loop.Frequency()) * config.symbolRate) / kTwoPi;
       // A line where the loop already is leaves the loop alone.
       const double bin = config.sampleRate / double(acquisition.FftSize());
       if (std::fabs(*hz - current) > bin) {
-        shifter.SetFrequency(static_cast<float>(kTwoPi * *hz / config.sampleRate));
+        shifter.SetFrequency(kTwoPi * *hz / config.sampleRate);
         loop.Reset();
       }
       searching = false;
@@ -163,11 +161,11 @@ void Phasor::Impl::EndOfChunk() {
     // The mixer takes over the frequency the loop has tracked, so that the
     // loop stays near zero however far the carrier drifts.
     const float w = loop.Frequency();
-    shifter.SetFrequency(shifter.Frequency() + static_cast<float>(w * config.symbolRate / config.sampleRate));
+    shifter.SetFrequency(shifter.Frequency() + double(w) * config.symbolRate / config.sampleRate);
     loop.TakeFrequency(w);
     unlockedSamples = 0;
-    loop.SetBandwidth(0.002f, 0.0f);
-    clock.SetLoopBandwidth(0.005f);
+    loop.SetBandwidth(kPhaseBandwidthLocked, 0.0f);
+    clock.SetLoopBandwidth(kTimingBandwidthLocked);
     if (!wasLocked) {
       lockSampleStart = samples;
       lockSymbolStart = symbolCount;
@@ -175,8 +173,8 @@ void Phasor::Impl::EndOfChunk() {
   } else {
     unlockedSamples += kChunk;
     if (wasLocked) {
-      loop.SetBandwidth(0.005f, 2e-3f);
-      clock.SetLoopBandwidth(0.01f);
+      loop.SetBandwidth(kPhaseBandwidthSearching, kFrequencyGainSearching);
+      clock.SetLoopBandwidth(kTimingBandwidthSearching);
     }
     if (!searching && double(unlockedSamples) > kUnlockedSearchSeconds * config.sampleRate) {
       searching = true;
@@ -192,7 +190,7 @@ Status Phasor::Impl::GetStatus() const {
   Status s;
   s.locked = lock.Locked();
   s.carrierOffsetHz =
-      (double(shifter.Frequency()) * config.sampleRate + double(loop.Frequency()) * config.symbolRate) / kTwoPi;
+      (shifter.Frequency() * config.sampleRate + double(loop.Frequency()) * config.symbolRate) / kTwoPi;
   s.esN0Db = lock.EsN0Db();
   if (s.locked && symbolCount > lockSymbolStart + 100000 && samples > lockSampleStart) {
     const double measured = double(symbolCount - lockSymbolStart) / double(samples - lockSampleStart) *
@@ -201,7 +199,7 @@ Status Phasor::Impl::GetStatus() const {
   }
   if (lock.FirstLockSymbol() >= 0) s.secondsToLock = double(lock.FirstLockSymbol()) / config.symbolRate;
   s.lockLosses = lock.Losses();
-  s.samples = samples;
+  s.samples = samples + filled;
   s.symbols = symbolCount;
   s.searches = searches;
   return s;

@@ -5,11 +5,12 @@
 namespace Phasor {
 
 uint8_t SoftSymbols::Quantise(float value) {
-  // Written so that a NaN lands on 128 rather than in an undefined cast.
-  const float v = 128.0f + kUnit * value;
-  if (!(v > 0.0f)) return v <= 0.0f ? 0 : 128;
-  if (v >= 255.0f) return 255;
-  return static_cast<uint8_t>(std::lrint(v));
+  // Comparisons that compile to maxss/minss, not branches (the data would
+  // decide them); a NaN fails the first and becomes 0, so no cast sees one.
+  float v = 128.0f + kUnit * value;
+  v = v > 0.0f ? v : 0.0f;
+  v = v < 255.0f ? v : 255.0f;
+  return static_cast<uint8_t>(static_cast<int>(v + 0.5f));
 }
 
 void SoftSymbols::Append(const Sample* symbols, size_t count, float amplitude, std::vector<uint8_t>& out) {
