@@ -222,7 +222,7 @@ TEST(IqLowEbN0, WrittenFilesMatchOrAreAbsent) {
   SKIP_UNDER_SANITIZERS();
   TempFolder tmp;
   size_t exact = 0, missing = 0;
-  for (const char* ebn0 : {"2.5", "3"}) {
+  for (const char* ebn0 : {"2", "3.5", "5"}) {
     ASSERT_EQ(RunLritrx(Join({"simulate", "--out", "pass.cu8", "--content", "small", "--iq", "cu8", "--ebn0", ebn0,
                               "--seed", "4"}, kImpaired), tmp.path()).status, 0);
     fs::remove_all(tmp.path() / "out");
@@ -234,7 +234,7 @@ TEST(IqLowEbN0, WrittenFilesMatchOrAreAbsent) {
     exact += o.exact;
     missing += o.missing;
   }
-  // The two levels lose some files and keep others, so both outcomes were had.
+  // The levels span losing everything to keeping everything, so both outcomes were had.
   EXPECT_GT(exact, 0u);
   EXPECT_GT(missing, 0u);
 }
