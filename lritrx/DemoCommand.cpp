@@ -143,7 +143,7 @@ int RunDemo(const Args& args) {
     constexpr size_t kBlock = 65536;
     if (demod) {
       std::vector<uint8_t> symbols(kBlock);
-      while (size_t n = demod->Read(symbols.data(), symbols.size())) chain.Feed(symbols.data(), n);
+      while (!demod->ended()) chain.Feed(symbols.data(), demod->Read(symbols.data(), symbols.size()));
     } else {
       for (size_t at = 0; at < pass.stream.size(); at += kBlock)
         chain.Feed(pass.stream.data() + at, std::min(kBlock, pass.stream.size() - at));

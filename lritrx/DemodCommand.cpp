@@ -64,7 +64,8 @@ int RunDemod(const Args& args) {
   }
   std::vector<uint8_t> buffer(1 << 16);
   bool ok = true;
-  while (size_t n = demod->Read(buffer.data(), buffer.size())) {
+  while (!demod->ended()) {
+    size_t n = demod->Read(buffer.data(), buffer.size());
     if (signedSymbols)
       for (size_t i = 0; i < n; ++i) buffer[i] = uint8_t(SignedFromSoft(buffer[i]));
     if (toStdout) {

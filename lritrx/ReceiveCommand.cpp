@@ -136,7 +136,7 @@ int RunReceive(const Args& args) {
       if (demod) summary.demod = demod->figures();
       std::fprintf(stderr, "\r%s\033[K", ProgressLine(summary).c_str());
     }
-    if (demod ? n == 0 : n < buffer.size()) break;
+    if (demod ? demod->ended() : n < buffer.size()) break;
   }
   bool readError = demod ? !demod->source().error().empty() : std::ferror(in);
   chain->Finish();

@@ -1,6 +1,7 @@
 #include "lritrx/input/ByteSource.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@ uint64_t ByteSource::Skip(uint64_t count) {
   uint64_t skipped = 0;
   while (skipped < count) {
     size_t n = Read(scratch, size_t(std::min<uint64_t>(sizeof scratch, count - skipped)));
+    if (n == 0 && Idle()) continue;
     if (n == 0) break;
     skipped += n;
   }
@@ -25,6 +27,7 @@ size_t ReadFully(ByteSource& source, uint8_t* data, size_t size) {
   size_t got = 0;
   while (got < size) {
     size_t n = source.Read(data + got, size - got);
+    if (n == 0 && source.Idle()) continue;
     if (n == 0) break;
     got += n;
   }
@@ -39,13 +42,24 @@ FdByteSource::~FdByteSource() {
 }
 
 size_t FdByteSource::Read(uint8_t* data, size_t size) {
-  for (;;) {
-    ssize_t n = ::read(fd_, data, size);
-    if (n >= 0) return size_t(n);
-    if (errno == EINTR) continue;
-    error_ = "error reading " + name_ + ": " + std::strerror(errno);
+  idle_ = false;
+  struct stat st;
+  if (::fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode)) {
+    pollfd p{fd_, POLLIN, 0};
+    int ready = ::poll(&p, 1, 250);
+    if (ready == 0 || (ready < 0 && errno == EINTR)) {
+      idle_ = true;
+      return 0;
+    }
+  }
+  ssize_t n = ::read(fd_, data, size);
+  if (n >= 0) return size_t(n);
+  if (errno == EINTR || errno == EAGAIN) {
+    idle_ = true;
     return 0;
   }
+  error_ = "error reading " + name_ + ": " + std::strerror(errno);
+  return 0;
 }
 
 uint64_t FdByteSource::Skip(uint64_t count) {

@@ -14,21 +14,26 @@ namespace lritrx {
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
-  // Up to `size` bytes into `data`; 0 at the end of the stream or on an
-  // error (then Error() is not empty).
+  // Up to `size` bytes into `data`; 0 at the end of the stream, on an
+  // error (then Error() is not empty), or when a live stream had nothing
+  // for a while or a signal came (then Idle() is true: ask again).
   virtual size_t Read(uint8_t* data, size_t size) = 0;
+  bool Idle() const { return idle_; }
   // Passes over `count` bytes; the number passed over (less at the end).
   virtual uint64_t Skip(uint64_t count);
   const std::string& Error() const { return error_; }
 
  protected:
   std::string error_;
+  bool idle_ = false;
 };
 
 // Reads until `size` bytes are in or the stream ends; the number read.
 size_t ReadFully(ByteSource& source, uint8_t* data, size_t size);
 
-// A file descriptor: a file, a pipe, a terminal or a socket. Owns `fd`
+// A file descriptor: a file, a pipe, a terminal or a socket. A stream
+// that is not a regular file is waited on a quarter of a second at most,
+// so that the caller sees stop requests on a stalled live stream. Owns `fd`
 // when `own` is set. `name` goes into error messages.
 class FdByteSource : public ByteSource {
  public:

@@ -139,7 +139,11 @@ size_t DemodulatedInput::Read(uint8_t* out, size_t size) {
     symbols_.clear();
     symbolsAt_ = 0;
     samples_.clear();
-    if (!source_->Read(samples_)) return 0;
+    if (!source_->Read(samples_)) {
+      ended_ = true;
+      return 0;
+    }
+    if (samples_.empty()) return 0;  // a live input, idle for now
     if (!plotsDir_.empty()) spectrum_.Add(samples_.data(), samples_.size());
     phasor_->Process(samples_.data(), samples_.size(), symbols_);
   }

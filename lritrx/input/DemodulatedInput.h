@@ -49,8 +49,10 @@ class DemodulatedInput {
   static std::unique_ptr<DemodulatedInput> FromSource(std::unique_ptr<SampleSource> source,
                                                       const DemodSettings& settings, std::string& error);
 
-  // Up to `size` soft symbols into `out`; 0 at the end of the input.
+  // Up to `size` soft symbols into `out`; 0 at the end of the input (then
+  // ended() is true) or when a live input had nothing for a while.
   size_t Read(uint8_t* out, size_t size);
+  bool ended() const { return ended_; }
 
   Phasor::Status status() const { return phasor_->GetStatus(); }
   const Phasor::Config& config() const { return config_; }
@@ -71,6 +73,7 @@ class DemodulatedInput {
   std::vector<std::complex<float>> samples_;
   std::vector<uint8_t> symbols_;
   size_t symbolsAt_ = 0;
+  bool ended_ = false;
 };
 
 }  // namespace lritrx

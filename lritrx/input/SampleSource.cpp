@@ -56,7 +56,7 @@ bool SampleSource::Read(std::vector<std::complex<float>>& out) {
   if (limit_) want = size_t(std::min<uint64_t>(want, *limit_));
   if (want == 0) return false;
   size_t n = bytes_->Read(buffer_.data(), want);
-  if (n == 0) return false;
+  if (n == 0) return bytes_->Idle();
   if (limit_) *limit_ -= n;
   bytesRead_ += n;
   decoder_.Decode(buffer_.data(), n, out);
@@ -64,6 +64,17 @@ bool SampleSource::Read(std::vector<std::complex<float>>& out) {
 }
 
 std::unique_ptr<SampleSource> SampleSource::Open(const SampleInputOptions& o, std::string& error) {
+  auto source = OpenSource(o, error);
+  if (source && source->frequency_) {
+    char tuned[40];
+    std::snprintf(tuned, sizeof tuned, ", %.6g MHz)", *source->frequency_ / 1e6);
+    source->description_.pop_back();
+    source->description_ += tuned;
+  }
+  return source;
+}
+
+std::unique_ptr<SampleSource> SampleSource::OpenSource(const SampleInputOptions& o, std::string& error) {
   if (o.sampleRate && !UsableRate(*o.sampleRate)) {
     error = "--sample-rate must lie between 1e3 and 1e9";
     return nullptr;

@@ -40,7 +40,8 @@ class SampleSource {
   SampleSource(std::unique_ptr<ByteSource> bytes, const SampleEncoding& encoding, double sampleRate,
                std::optional<uint64_t> limitBytes);
 
-  // Appends the samples that have arrived; false at the end of the stream.
+  // Appends the samples that have arrived (none, when a live stream was
+  // idle for a while); false at the end of the stream.
   bool Read(std::vector<std::complex<float>>& out);
 
   double sampleRate() const { return sampleRate_; }
@@ -52,6 +53,8 @@ class SampleSource {
   const std::string& error() const { return bytes_->Error(); }
 
  private:
+  static std::unique_ptr<SampleSource> OpenSource(const SampleInputOptions& options, std::string& error);
+
   std::unique_ptr<ByteSource> bytes_;
   SampleDecoder decoder_;
   double sampleRate_;

@@ -39,6 +39,8 @@ TEST(SampleEncoding, EachFormatToFullScale) {
       {"cf32 not finite", lritrx::kCf32, {nanBytes[0], nanBytes[1], nanBytes[2], nanBytes[3],
                                           oneBytes[0], oneBytes[1], oneBytes[2], oneBytes[3]}, {{0, 1}}},
       {"cu16", {SampleEncoding::Kind::Unsigned, 2, false}, {0, 0, 0xFF, 0xFF}, {{-1, 1}}},
+      {"cs24 (WAV)", {SampleEncoding::Kind::Signed, 3, false}, {0x00, 0x00, 0xC0, 0xFF, 0xFF, 0x3F},
+       {{-0.5f, 0.5f - 1.0f / 8388608}}},
   };
   for (const Case& c : cases) {
     // Whole, and one byte a call: the split must not matter.

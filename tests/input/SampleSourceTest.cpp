@@ -152,7 +152,8 @@ TEST(SampleSource, LivePipeIsReadAsItArrives) {
   SampleSource source(std::make_unique<lritrx::FdByteSource>(fds[0], true, "pipe"), lritrx::kCu8, 2.4e6,
                       std::nullopt);
   Samples got;
-  EXPECT_TRUE(source.Read(got));
+  while (got.empty() && source.Read(got)) {
+  }
   {
     std::lock_guard lock(m);
     readDone = true;

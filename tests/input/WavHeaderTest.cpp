@@ -80,6 +80,8 @@ TEST(WavHeader, FormsThatSdrProgramsWrite) {
        lritrx::kCs16, 3000000, 8, false, {1, 2}},
       {"float", File("RIFF", {Chunk("fmt ", Fmt(3, 2, 2500000, 32)), Chunk("data", samples)}),
        lritrx::kCf32, 2500000, 8, false, {1, 2}},
+      {"24-bit", File("RIFF", {Chunk("fmt ", Fmt(1, 2, 2000000, 24)), Chunk("data", samples)}),
+       {lritrx::SampleEncoding::Kind::Signed, 3, false}, 2000000, 8, false, {1, 2}},
       {"extensible 16-bit", File("RIFF", {Chunk("fmt ", Extensible(1, 6000000, 16)), Chunk("data", samples)}),
        lritrx::kCs16, 6000000, 8, false, {1, 2}},
       {"extensible float", File("RIFF", {Chunk("fmt ", Extensible(3, 1250000, 32)), Chunk("data", samples)}),
