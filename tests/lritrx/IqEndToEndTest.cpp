@@ -23,8 +23,8 @@ const std::vector<std::string> kImpaired = {"--cfo", "37e3", "--drift", "20", "-
 #define SKIP_UNDER_SANITIZERS()                                                                     \
   do {                                                                                              \
     if (kSanitized)                                                                                 \
-      GTEST_SKIP() << "demodulating whole passes takes minutes under the sanitizers; this test "    \
-                      "runs in the optimised build";                                                \
+      GTEST_SKIP() << "three long passes through the demodulator are too slow under the "          \
+                      "sanitizers; this test runs in the optimised build";                          \
   } while (0)
 #ifdef LRIT_SANITIZED_BUILD
 constexpr bool kSanitized = true;
@@ -60,7 +60,6 @@ class IqPass : public ::testing::TestWithParam<IqCase> {};
 // At 6 dB, with the carrier 37 kHz off and drifting, and the SDR's clock
 // 60 ppm fast, every file comes through bit-exact.
 TEST_P(IqPass, EveryManifestFileBitExact) {
-  SKIP_UNDER_SANITIZERS();
   const IqCase& c = GetParam();
   TempFolder tmp;
   ProgramRun s = RunLritrx(Join(Join({"simulate", "--out", c.file, "--content", "small", "--ebn0", "6"}, kImpaired),
@@ -99,7 +98,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A SigMF recording: type, rate and frequency from the metadata.
 TEST(IqInput, SigMfRecording) {
-  SKIP_UNDER_SANITIZERS();
   TempFolder tmp;
   ASSERT_EQ(RunLritrx(Join({"simulate", "--out", "pass.sigmf-data", "--content", "small", "--iq", "cs16",
                             "--sample-rate", "2.4e6", "--ebn0", "inf"}, kImpaired), tmp.path()).status, 0);
@@ -116,7 +114,6 @@ TEST(IqInput, SigMfRecording) {
 // Samples on standard input, as from `rtl_sdr ... -`; and the same samples
 // through `demod` into symbol files of both forms, which `receive` reads.
 TEST(IqInput, StandardInputAndDemodSymbols) {
-  SKIP_UNDER_SANITIZERS();
   TempFolder tmp;
   ASSERT_EQ(RunLritrx(Join({"simulate", "--out", "pass.cu8", "--content", "small", "--iq", "cu8", "--ebn0", "6"},
                            kImpaired), tmp.path()).status, 0);
@@ -141,7 +138,6 @@ TEST(IqInput, StandardInputAndDemodSymbols) {
 
 // A dongle behind rtl_tcp: the program tunes it and receives the pass it plays.
 TEST(IqInput, RtlTcpServer) {
-  SKIP_UNDER_SANITIZERS();
   TempFolder tmp;
   ASSERT_EQ(RunLritrx(Join({"simulate", "--out", "pass.cu8", "--content", "small", "--iq", "cu8", "--ebn0", "6"},
                            kImpaired), tmp.path()).status, 0);
@@ -158,7 +154,6 @@ TEST(IqInput, RtlTcpServer) {
 
 // The demo over the whole path, and the operator's pictures.
 TEST(IqInput, DemoAndPlots) {
-  SKIP_UNDER_SANITIZERS();
   TempFolder tmp;
   ProgramRun demo = RunLritrx({"demo", "--iq", "cu8", "--content", "small", "--out", "demo"}, tmp.path());
   ASSERT_EQ(demo.status, 0) << demo.out << demo.err;
@@ -219,7 +214,6 @@ TEST(IqArguments, ErrorsGiveMessageAndStatus) {
 
 // Where the noise wins, files go missing, but none is written wrong.
 TEST(IqLowEbN0, WrittenFilesMatchOrAreAbsent) {
-  SKIP_UNDER_SANITIZERS();
   TempFolder tmp;
   size_t exact = 0, missing = 0;
   for (const char* ebn0 : {"2", "3.5", "5"}) {
