@@ -7,12 +7,11 @@
 namespace Phasor {
 
 CarrierLoop::CarrierLoop(const CarrierLoopSettings& s) : settings(s) {
-  SetBandwidth(s.phaseBandwidth, s.frequencyGain);
+  SetBandwidth(s.phaseBandwidth);
 }
 
-void CarrierLoop::SetBandwidth(float phaseBandwidth, float frequencyGain) {
+void CarrierLoop::SetBandwidth(float phaseBandwidth) {
   settings.phaseBandwidth = phaseBandwidth;
-  settings.frequencyGain = frequencyGain;
   // Second-order loop, damping 1/sqrt(2): natural frequency from the noise
   // bandwidth Bn T = wn T (zeta + 1/(4 zeta)) / 2.
   const float zeta = std::numbers::sqrt2_v<float> / 2.0f;
@@ -25,7 +24,6 @@ void CarrierLoop::Reset() {
   rotator = Sample(1, 0);
   frequency = 0;
   lastError = 0;
-  previousSquare = Sample(0, 0);
 }
 
 namespace {
@@ -53,8 +51,7 @@ void CarrierLoop::Process(Sample* symbols, size_t count) {
   // processor overlaps the groups.
   float rr = rotator.real(), ri = rotator.imag(), w = frequency;
   float pending = lastError;  // error sum of the last group, not yet applied
-  Sample prev = previousSquare;
-  const float fllGain = settings.frequencyGain, limit = settings.maxFrequency;
+  const float limit = settings.maxFrequency;
   for (size_t n = 0; n < count; n += 4) {
     const size_t group = std::min<size_t>(4, count - n);
     // Rotators of the group's symbols: r, r z, r z^2, r z^3 with z = exp(-j w).
@@ -64,7 +61,7 @@ void CarrierLoop::Process(Sample* symbols, size_t count) {
     const float z3c = z2c * zc - z2s * zs, z3s = z2c * zs + z2s * zc;
     const float rc[4] = {rr, rr * zc + ri * zs, rr * z2c + ri * z2s, rr * z3c + ri * z3s};
     const float rs[4] = {ri, ri * zc - rr * zs, ri * z2c - rr * z2s, ri * z3c - rr * z3s};
-    float phaseSum = 0, frequencySum = 0;
+    float phaseSum = 0;
     for (size_t k = 0; k < group; ++k) {
       const Sample x = symbols[n + k];
       const float i = x.real() * rc[k] - x.imag() * rs[k];
@@ -72,11 +69,6 @@ void CarrierLoop::Process(Sample* symbols, size_t count) {
       symbols[n + k] = Sample(i, q);
       // Phase error of the decision: the quadrature part, sign-corrected.
       phaseSum += Limit(std::copysign(1.0f, i) * q);
-      // Frequency error: the squared symbols lose the modulation; their
-      // turn from one symbol to the next is twice the residual frequency.
-      const Sample sq(i * i - q * q, 2.0f * i * q);
-      frequencySum += Limit(0.5f * (sq.imag() * prev.real() - sq.real() * prev.imag()));
-      prev = sq;
     }
     // Step the rotator past the group: by `group` steps of w, and by the
     // proportional correction of the previous group's errors.
@@ -88,13 +80,12 @@ void CarrierLoop::Process(Sample* symbols, size_t count) {
     const float fix = 1.5f - 0.5f * (nr * nr + ni * ni);
     rr = nr * fix;
     ri = ni * fix;
-    w = std::clamp(w + k2 * pending + fllGain * frequencySum, -limit, limit);
+    w = std::clamp(w + k2 * pending, -limit, limit);
     pending = phaseSum;
   }
   rotator = Sample(rr, ri);
   frequency = w;
   lastError = pending;
-  previousSquare = prev;
 }
 
 }  // namespace Phasor

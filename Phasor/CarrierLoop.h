@@ -1,9 +1,13 @@
 #pragma once
-// Carrier tracking on the symbols: a decision-directed Costas loop (second
-// order, phase and frequency) for BPSK, helped by a frequency-locked loop
-// on the squared symbols while it pulls in. Expects symbols of about unit
-// mean power (the AGC before it). The phase turns by a complex rotator
-// stepped per symbol (no sine or cosine per symbol).
+// Carrier tracking on the symbols: a decision-directed Costas loop for
+// BPSK, second order (it follows phase and frequency). Expects symbols of
+// about unit mean power (the AGC before it) and a carrier the coarse search
+// has brought within the loop's pull-in (some hundred Hz). The phase turns
+// by a complex rotator stepped per symbol (no sine or cosine per symbol).
+//
+// No frequency-locked loop beside it: one on the squared symbols, tried,
+// kept the loop from locking at Es/N0 0 dB (its noise moved the frequency
+// by kHz) and brought nothing the search did not already give.
 //
 // Written here rather than taken from liquid: liquid's loop objects run per
 // sample before the matched filter; at one step per symbol after the clock
@@ -16,7 +20,6 @@ namespace Phasor {
 
 struct CarrierLoopSettings {
   float phaseBandwidth = 0.005f;   // loop noise bandwidth x symbol time
-  float frequencyGain = 2e-3f;     // FLL step per symbol (0: off)
   float maxFrequency = 0.06f;      // radians per symbol the loop may reach
 };
 
@@ -24,7 +27,7 @@ class CarrierLoop {
  public:
   explicit CarrierLoop(const CarrierLoopSettings& settings = {});
 
-  void SetBandwidth(float phaseBandwidth, float frequencyGain);
+  void SetBandwidth(float phaseBandwidth);
   // Rotates `count` symbols in place by the tracked phase.
   void Process(Sample* symbols, size_t count);
 
@@ -40,7 +43,6 @@ class CarrierLoop {
   Sample rotator{1, 0};  // exp(-j phase)
   float frequency = 0;
   float lastError = 0;
-  Sample previousSquare{0, 0};
 };
 
 }  // namespace Phasor

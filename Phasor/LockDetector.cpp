@@ -23,8 +23,10 @@ void LockDetector::Process(const Sample* symbols, size_t count) {
     const bool now = locked ? difference > off * total : difference > on * total;
     ++seen;
     ++inState;
-    if (now != locked) {
+    contrary = now != locked ? contrary + 1 : 0;
+    if (contrary >= settings.holdSymbols) {
       locked = now;
+      contrary = 0;
       inState = 0;
       if (locked && firstLock < 0) firstLock = static_cast<int64_t>(seen);
       if (!locked) ++losses;

@@ -7,7 +7,8 @@
 //   Es/N0 = (P_I - P_Q) / (2 P_Q).
 // The lock metric (P_I - P_Q) / (P_I + P_Q) = x / (1 + x) with x = Es/N0 is
 // near 0 for noise or an unlocked loop; it locks above `lockMetric` and lets
-// go below `unlockMetric`.
+// go below `unlockMetric`, each only after holding for `holdSymbols` in a
+// row (the first samples of strong noise can tip the powers for a moment).
 #include <cstddef>
 #include <cstdint>
 
@@ -19,6 +20,7 @@ struct LockSettings {
   float averagingSymbols = 2048;
   float lockMetric = 0.3f;     // Es/N0 about -3.7 dB
   float unlockMetric = 0.15f;  // Es/N0 about -7.5 dB
+  uint32_t holdSymbols = 1024;
 };
 
 class LockDetector {
@@ -47,6 +49,7 @@ class LockDetector {
   bool locked = false;
   uint64_t seen = 0;
   uint64_t inState = 0;
+  uint32_t contrary = 0;  // symbols in a row that argue for the other state
   int64_t firstLock = -1;
   uint64_t losses = 0;
 };

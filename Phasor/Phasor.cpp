@@ -31,7 +31,6 @@ constexpr double kUnlockedSearchSeconds = 0.03;
 // Loop bandwidths (times the symbol time): wide while pulling in, narrow
 // once locked, for less phase and timing jitter.
 constexpr float kPhaseBandwidthSearching = 0.005f;
-constexpr float kFrequencyGainSearching = 2e-3f;
 constexpr float kPhaseBandwidthLocked = 0.002f;
 constexpr float kTimingBandwidthSearching = 0.01f;
 constexpr float kTimingBandwidthLocked = 0.004f;
@@ -164,7 +163,7 @@ void Phasor::Impl::EndOfChunk() {
     shifter.SetFrequency(shifter.Frequency() + double(w) * config.symbolRate / config.sampleRate);
     loop.TakeFrequency(w);
     unlockedSamples = 0;
-    loop.SetBandwidth(kPhaseBandwidthLocked, 0.0f);
+    loop.SetBandwidth(kPhaseBandwidthLocked);
     clock.SetLoopBandwidth(kTimingBandwidthLocked);
     if (!wasLocked) {
       lockSampleStart = samples;
@@ -173,7 +172,7 @@ void Phasor::Impl::EndOfChunk() {
   } else {
     unlockedSamples += kChunk;
     if (wasLocked) {
-      loop.SetBandwidth(kPhaseBandwidthSearching, kFrequencyGainSearching);
+      loop.SetBandwidth(kPhaseBandwidthSearching);
       clock.SetLoopBandwidth(kTimingBandwidthSearching);
     }
     if (!searching && double(unlockedSamples) > kUnlockedSearchSeconds * config.sampleRate) {

@@ -52,7 +52,8 @@ class PHASOR_API Phasor {
   Phasor& operator=(const Phasor&) = delete;
 
   // Demodulates `count` samples and appends the soft symbols to `out`.
-  // Non-finite samples count as zero.
+  // Non-finite samples count as zero. Samples go through in blocks of 1024
+  // (the same output however the input is cut): up to 1023 wait for more.
   void Process(const std::complex<float>* samples, size_t count, std::vector<uint8_t>& out);
   // Back to the state of a new object, keeping the configuration.
   void Reset();
@@ -60,7 +61,7 @@ class PHASOR_API Phasor {
   const Config& GetConfig() const;
 
   // The latest symbols after carrier and clock recovery (oldest first, at
-  // most 1024), scaled so that a clean symbol sits at +/-1: the constellation.
+  // most 1024), at unit mean power (a clean symbol at +/-1): the constellation.
   std::vector<std::complex<float>> GetConstellation() const;
 
  private:

@@ -6,8 +6,9 @@ namespace Phasor {
 
 uint8_t SoftSymbols::Quantise(float value) {
   // Comparisons that compile to maxss/minss, not branches (the data would
-  // decide them); a NaN fails the first and becomes 0, so no cast sees one.
+  // decide them); a NaN (unequal to itself) becomes 128, so no cast sees one.
   float v = 128.0f + kUnit * value;
+  v = v == v ? v : 128.0f;
   v = v > 0.0f ? v : 0.0f;
   v = v < 255.0f ? v : 255.0f;
   return static_cast<uint8_t>(static_cast<int>(v + 0.5f));
