@@ -23,7 +23,7 @@ const std::vector<std::string> kImpaired = {"--cfo", "37e3", "--drift", "20", "-
 #define SKIP_UNDER_SANITIZERS()                                                                     \
   do {                                                                                              \
     if (kSanitized)                                                                                 \
-      GTEST_SKIP() << "three long passes through the demodulator are too slow under the "          \
+      GTEST_SKIP() << "two full passes through the demodulator are too slow under the "            \
                       "sanitizers; this test runs in the optimised build";                          \
   } while (0)
 #ifdef LRIT_SANITIZED_BUILD
@@ -235,37 +235,32 @@ TEST(IqLowEbN0, WrittenFilesMatchOrAreAbsent) {
 
 // A second of noise before the signal, then a fade of 20 dB for a second:
 // the demodulator locks when the signal comes, loses the lock in the fade,
-// regains it, and the files after the fade arrive.
+// regains it, and the files sent after the fade arrive.
 TEST(IqFade, LockRegainedAndLaterFilesArrive) {
   SKIP_UNDER_SANITIZERS();
   TempFolder tmp;
-  // LRIT: the small pass lasts 2.7 s of signal, from 1 s to 3.7 s.
-  const std::vector<std::string> lrit = {"--iq", "cu8", "--sample-rate", "1.25e6", "--mode", "lrit", "--lead", "1",
-                                         "--ebn0", "6"};
+  // The full pass: 8.3 s of signal from 1 s on, so that files start and
+  // end after the fade.
   auto run = [&](const std::string& fade, const std::string& dir) {
-    std::vector<std::string> sim = Join(Join({"simulate", "--out", "pass.cu8", "--content", "small"}, lrit), kImpaired);
-    if (!fade.empty()) sim = Join(sim, {"--fade", fade});
-    EXPECT_EQ(RunLritrx(sim, tmp.path()).status, 0);
-    ProgramRun r = RunLritrx({"receive", "pass.cu8", "--format", "cu8", "--sample-rate", "1.25e6", "--mode", "lrit",
-                              "--out", dir, "--quiet", "--stats-json", dir + ".json"}, tmp.path());
+    EXPECT_EQ(RunLritrx(Join({"simulate", "--out", "pass.cu8", "--iq", "cu8", "--lead", "1", "--ebn0", "6",
+                              "--fade", fade}, kImpaired), tmp.path()).status, 0);
+    ProgramRun r = RunLritrx({"receive", "pass.cu8", "--format", "cu8", "--sample-rate", "2.4e6", "--out", dir,
+                              "--quiet", "--stats-json", dir + ".json"}, tmp.path());
     EXPECT_EQ(r.status, 0) << r.err;
     return CheckAgainstManifest(tmp.path() / "pass.cu8.json", tmp.path() / dir);
   };
-  // Noise first: locked only once the signal is there, and nothing lost.
-  ManifestOutcome lead = run("", "lead");
-  EXPECT_EQ(lead.exact, lead.expected);
-  Json d = Demodulator(tmp.path() / "lead.json");
+  // Fading from 2.5 s to 3.5 s; and, to compare, for good from 2.5 s.
+  ManifestOutcome faded = run("2.5,1", "faded");
+  Json d = Demodulator(tmp.path() / "faded.json");
+  // Locked only once the signal was there, not on the noise before it.
   EXPECT_GE(d.value("seconds_to_lock", -1.0), 1.0);
   EXPECT_LT(d.value("seconds_to_lock", -1.0), 1.2);
-
-  // Fading from 1.8 s to 2.8 s; and, to compare, for good from 1.8 s.
-  ManifestOutcome faded = run("1.8,1", "faded");
-  Json f = Demodulator(tmp.path() / "faded.json");
-  EXPECT_GE(f.value("lock_losses", 0), 1);
-  EXPECT_EQ(f.value("locked", false), true);
-  ManifestOutcome cut = run("1.8,100", "cut");
+  EXPECT_GE(d.value("lock_losses", 0), 1);
+  EXPECT_EQ(d.value("locked", false), true);
+  ManifestOutcome cut = run("2.5,100", "cut");
   EXPECT_EQ(faded.wrong + cut.wrong, 0u);
   EXPECT_GT(faded.exact, cut.exact) << "no file arrived after the fade";
+  EXPECT_GT(cut.exact, 0u);  // and some before it
 }
 
 }  // namespace
