@@ -4,7 +4,10 @@
 // format, from standard input and from an rtl_tcp server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <random>
 #include <nlohmann/json.hpp>
 
 #include "ManifestCheck.h"
@@ -231,6 +234,24 @@ TEST(IqLowEbN0, WrittenFilesMatchOrAreAbsent) {
   // The levels span losing everything to keeping everything, so both outcomes were had.
   EXPECT_GT(exact, 0u);
   EXPECT_GT(missing, 0u);
+}
+
+// What a demodulator gives before it has a signal, ahead of a stream that
+// starts between the two symbols of a pair: the pairing is regained once
+// the signal is there; the noise is not taken for the channel.
+TEST(IqChain, NoiseAheadOfAShiftedStream) {
+  TempFolder tmp;
+  ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.sym", "--content", "small"}, tmp.path()).status, 0);
+  std::mt19937 random(7);
+  std::normal_distribution<double> noise(128, 40);
+  std::string stream;
+  for (int i = 0; i < 300001; ++i) stream += char(std::clamp(int(std::lround(noise(random))), 0, 255));
+  stream += ReadText(tmp.path() / "pass.sym");
+  std::ofstream(tmp.path() / "late.sym", std::ios::binary) << stream;
+  ProgramRun r = RunLritrx({"receive", "late.sym", "--out", "out", "--quiet"}, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  ManifestOutcome o = CheckAgainstManifest(tmp.path() / "pass.sym.json", tmp.path() / "out");
+  EXPECT_EQ(o.exact, o.expected) << r.err;
 }
 
 // A second of noise before the signal, then a fade of 20 dB for a second:
