@@ -10,7 +10,6 @@
 namespace lritrx {
 namespace {
 
-constexpr double kHritSymbols = 927000.0, kLritSymbols = 293883.0;
 
 std::optional<double> NumberOption(const CommandLine& cl, const std::string& name) {
   if (!cl.Has(name)) return std::nullopt;

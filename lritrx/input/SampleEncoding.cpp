@@ -1,11 +1,14 @@
 #include "lritrx/input/SampleEncoding.h"
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 
 namespace lritrx {
 namespace {
+
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
 uint64_t ReadWord(const uint8_t* p, int bytes, bool bigEndian) {
   uint64_t v = 0;
@@ -37,7 +40,8 @@ const char* RawFormatName(const SampleEncoding& e) {
   return "";
 }
 
-SampleDecoder::SampleDecoder(const SampleEncoding& encoding) : encoding_(encoding) {}
+SampleDecoder::SampleDecoder(const SampleEncoding& encoding, bool reference)
+    : encoding_(encoding), reference_(reference) {}
 
 float SampleDecoder::Value(const uint8_t* p) const {
   const SampleEncoding& e = encoding_;
@@ -82,10 +86,31 @@ void SampleDecoder::Decode(const uint8_t* data, size_t size, std::vector<std::co
   }
   size_t whole = size / sampleBytes;
   out.reserve(out.size() + whole);
-  if (encoding_ == kCu8) {
-    // The common case of a live dongle, without the general path's branches.
+  // The forms of the common SDRs without the general path's per-byte work
+  // (this machine is little endian, as the forms are).
+  if (reference_) {
+    for (size_t i = 0; i < whole; ++i) {
+      const uint8_t* p = data + i * sampleBytes;
+      out.emplace_back(Value(p), Value(p + valueBytes));
+    }
+  } else if (encoding_ == kCu8) {
     for (size_t i = 0; i < whole; ++i)
       out.emplace_back((float(data[2 * i]) - 127.5f) / 127.5f, (float(data[2 * i + 1]) - 127.5f) / 127.5f);
+  } else if (encoding_ == kCs8) {
+    for (size_t i = 0; i < whole; ++i)
+      out.emplace_back(float(int8_t(data[2 * i])) / 128.0f, float(int8_t(data[2 * i + 1])) / 128.0f);
+  } else if (encoding_ == kCs16 && kLittleEndian) {
+    for (size_t i = 0; i < whole; ++i) {
+      int16_t v[2];
+      std::memcpy(v, data + 4 * i, 4);
+      out.emplace_back(float(v[0]) / 32768.0f, float(v[1]) / 32768.0f);
+    }
+  } else if (encoding_ == kCf32 && kLittleEndian) {
+    for (size_t i = 0; i < whole; ++i) {
+      float v[2];
+      std::memcpy(v, data + 8 * i, 8);
+      out.emplace_back(std::isfinite(v[0]) ? v[0] : 0.0f, std::isfinite(v[1]) ? v[1] : 0.0f);
+    }
   } else {
     for (size_t i = 0; i < whole; ++i) {
       const uint8_t* p = data + i * sampleBytes;

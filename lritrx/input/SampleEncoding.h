@@ -38,7 +38,9 @@ const char* RawFormatName(const SampleEncoding& e);  // "" for encodings without
 // calls are kept for the next call.
 class SampleDecoder {
  public:
-  explicit SampleDecoder(const SampleEncoding& encoding);
+  // `reference` keeps to the general path even for the forms that have a
+  // faster one (for the test that holds them against each other).
+  explicit SampleDecoder(const SampleEncoding& encoding, bool reference = false);
   void Decode(const uint8_t* data, size_t size, std::vector<std::complex<float>>& out);
   const SampleEncoding& encoding() const { return encoding_; }
 
@@ -46,6 +48,7 @@ class SampleDecoder {
   float Value(const uint8_t* p) const;
 
   SampleEncoding encoding_;
+  bool reference_;
   uint8_t partial_[16];
   size_t partialSize_ = 0;
 };

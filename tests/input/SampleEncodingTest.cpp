@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 
 #include "lritrx/input/SampleEncoding.h"
 
@@ -55,6 +56,23 @@ TEST(SampleEncoding, EachFormatToFullScale) {
         EXPECT_FLOAT_EQ(got[i].imag(), c.expected[i].imag()) << c.name << " " << i;
       }
     }
+  }
+}
+
+// The faster paths of the common forms give what the general one gives, to
+// the bit, on every byte pattern (not-finite floats included).
+TEST(SampleEncoding, FastPathsMatchTheGeneralOne) {
+  std::mt19937 random(3);
+  std::vector<uint8_t> bytes(1 << 16);
+  for (auto& b : bytes) b = uint8_t(random());
+  for (size_t i = 0; i + 4 <= 64; i += 4) std::memset(bytes.data() + i, 0xFF, 4);  // NaNs
+  for (const SampleEncoding& e : {lritrx::kCu8, lritrx::kCs8, lritrx::kCs16, lritrx::kCf32}) {
+    SampleDecoder fast(e), reference(e, true);
+    Samples a, b;
+    fast.Decode(bytes.data(), bytes.size(), a);
+    reference.Decode(bytes.data(), bytes.size(), b);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]), 0) << lritrx::RawFormatName(e);
   }
 }
 
