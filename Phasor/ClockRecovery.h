@@ -33,15 +33,15 @@ class ClockRecovery {
   // The symbol period the loop follows, in samples.
   double Period() const { return nominal * (1.0 + rate); }
   const MatchedFilter& Filter() const { return filter; }
+  // The plain filter path even where AVX2 is there (tests compare the two).
+  void UsePortablePath() { avx2 = false; }
+  bool UsesAvx2() const { return avx2; }
 
  private:
-  // The filter's output at time t (t >= 0): sample floor(t) ends the
-  // window, the fraction picks the phase.
-  Sample At(double t) const {
-    const size_t whole = size_t(t);  // t is never negative: truncation is floor
-    const unsigned phase = unsigned(float(t - double(whole)) * float(filter.Phases()) + 0.5f);
-    return filter.Apply(history.data() + whole + 1 - filter.Length(), phase);
-  }
+  // The symbol loop over the samples in `history`, up to time `end`
+  // (ClockRecoveryLoop.inc), with each filter path.
+  size_t RunPortable(double end, Sample* out);
+  size_t RunAvx2(double end, Sample* out);
   // Samples kept from one block to the next: a window and a symbol before it.
   size_t Kept() const { return filter.Length() + size_t(std::ceil(nominal)) + 2; }
 
@@ -54,6 +54,7 @@ class ClockRecovery {
   Sample previous{0, 0};        // output at the last symbol
   float power = 1;              // mean power of the outputs, for the error's scale
   float lastError = 0;
+  bool avx2;
 };
 
 }  // namespace Phasor

@@ -18,7 +18,7 @@ namespace Phasor {
 
 class MatchedFilter {
  public:
-  MatchedFilter(double samplesPerSymbol, float alpha, unsigned delaySymbols = 4, unsigned phases = 64);
+  MatchedFilter(double samplesPerSymbol, float alpha, unsigned delaySymbols = 3, unsigned phases = 64);
 
   unsigned Length() const { return length; }  // taps per phase, a multiple of 8
   unsigned Phases() const { return phases; }
@@ -45,6 +45,9 @@ class MatchedFilter {
     const v4 s = (a[0] + a[1]) + (a[2] + a[3]);
     return {s[0] + s[2], s[1] + s[3]};
   }
+  // The taps of one phase as Apply reads them (2 x Length() floats), for the
+  // AVX2 path of the clock recovery.
+  const float* PhaseTaps(unsigned phase) const { return taps.data() + size_t(phase) * 2 * length; }
   // The same, one tap at a time in plain C++: the reference Apply must equal.
   Sample ApplyReference(const Sample* window, unsigned phase) const;
 

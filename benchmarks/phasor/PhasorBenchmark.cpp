@@ -7,6 +7,7 @@
 // memory.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -119,6 +120,110 @@ BENCHMARK(BM_Demodulate)
     ->MinTime(2.0)
     ->UseRealTime();
 
+// Received symbol j carries sent symbol j - lag (inverted or not): the lag
+// with the strongest agreement over `window` symbols from `at`.
+struct Alignment {
+  long lag = 0;
+  bool inverted = false;
+};
+Alignment Align(const std::vector<uint8_t>& soft, const std::vector<uint8_t>& bits, size_t at) {
+  const size_t window = 1024;
+  double best = 0;
+  Alignment found;
+  for (long lag = -400; lag <= 400; ++lag) {
+    double sum = 0;
+    for (size_t j = at; j < at + window && j < soft.size(); ++j) {
+      const long k = long(j) - lag;
+      if (k >= 0 && k < long(bits.size())) sum += (double(soft[j]) - 128.0) * (bits[size_t(k)] ? 1.0 : -1.0);
+    }
+    if (std::fabs(sum) > std::fabs(best)) best = sum, found = {lag, sum < 0};
+  }
+  return found;
+}
+
+double Bound(double esN0Db) { return 0.5 * std::erfc(std::sqrt(std::pow(10.0, esN0Db / 10.0))); }
+
+double EsN0ForRate(double rate) {
+  double lo = -10, hi = 15;
+  for (int i = 0; i < 60; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    (Bound(mid) > rate ? lo : hi) = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+
+struct Run {
+  Phasor::Status status;
+  size_t errors = 0, counted = 0;
+  double firstCleanSeconds = -1;  // start of the first 2000 symbols with at most twice the bound's errors
+};
+
+Run Measure(double esN0Db, size_t symbols, uint32_t seed) {
+  const auto bits = RandomBits(symbols, seed);
+  sim::IqOptions o = Impaired(2.4e6, esN0Db);
+  o.seed = seed;
+  const auto iq = Modulate(o, bits);
+  Phasor::Config config;
+  config.sampleRate = 2.4e6;
+  Phasor::Phasor demodulator(config);
+  std::vector<uint8_t> soft;
+  demodulator.Process(iq.data(), iq.size(), soft);
+  Run run;
+  run.status = demodulator.GetStatus();
+  if (!run.status.locked) return run;
+  const Alignment a = Align(soft, bits, soft.size() / 2);
+  auto wrong = [&](size_t j) {
+    const long k = long(j) - a.lag;
+    if (k < 0 || k >= long(bits.size())) return -1;
+    return ((soft[j] >= 128) != (bits[size_t(k)] != 0)) != a.inverted ? 1 : 0;
+  };
+  // Where the symbols first come right.
+  const size_t stretch = 2000;
+  for (size_t j = 0; j + stretch < soft.size() && run.firstCleanSeconds < 0; j += 100) {
+    size_t e = 0;
+    for (size_t k = j; k < j + stretch; ++k) e += wrong(k) == 1 ? 1 : 0;
+    if (double(e) <= 2.0 * Bound(esN0Db) * double(stretch)) run.firstCleanSeconds = double(j) / kHrit;
+  }
+  const size_t from = size_t(run.status.secondsToLock * kHrit) + 5000;
+  for (size_t j = from; j + 200 < soft.size(); ++j) {
+    const int w = wrong(j);
+    if (w < 0) continue;
+    run.errors += size_t(w);
+    ++run.counted;
+  }
+  return run;
+}
+
+// Time to the first lock at Eb/N0 4 dB, over several passes.
+void TimeToLock() {
+  std::vector<double> lock, clean;
+  for (uint32_t seed = 1; seed <= 9; ++seed) {
+    const Run run = Measure(sim::EsN0FromEbN0(4), 150000, seed);
+    lock.push_back(run.status.secondsToLock);
+    clean.push_back(run.firstCleanSeconds);
+  }
+  std::sort(lock.begin(), lock.end());
+  std::sort(clean.begin(), clean.end());
+  std::printf("time to first lock at Eb/N0 4 dB (2.4 Msps, +37 kHz, 20 Hz/s, 60 ppm), 9 passes: "
+              "median %.1f ms, worst %.1f ms of signal; symbols right from median %.1f ms, worst %.1f ms\n",
+              1e3 * lock[4], 1e3 * lock.back(), 1e3 * clean[4], 1e3 * clean.back());
+}
+
+// Channel symbol error rate after the demodulator against the bound.
+void ImplementationLoss() {
+  std::printf("implementation loss (HRIT, 2.4 Msps, +37 kHz, 20 Hz/s, 60 ppm):\n");
+  std::printf("  Es/N0 dB | symbol error rate | bound Q(sqrt(2Es/N0)) | loss dB\n");
+  for (int esN0 = 0; esN0 <= 6; ++esN0) {
+    const Run run = Measure(esN0, 1500000, 40 + uint32_t(esN0));
+    if (!run.status.locked || run.counted == 0) {
+      std::printf("  %d | no lock\n", esN0);
+      continue;
+    }
+    const double rate = double(run.errors) / double(run.counted);
+    std::printf("  %8d | %17.5f | %21.5f | %7.2f\n", esN0, rate, Bound(esN0), double(esN0) - EsN0ForRate(rate));
+  }
+}
+
 double PeakResidentMB() {
   std::ifstream status("/proc/self/status");
   std::string key;
@@ -140,6 +245,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::printf("peak resident memory: %.1f MB\n", PeakResidentMB());
+  std::printf("peak resident memory (rate runs): %.1f MB\n", PeakResidentMB());
+  TimeToLock();
+  ImplementationLoss();
   return 0;
 }

@@ -56,3 +56,36 @@ TEST(ClockRecovery, FollowsTheSymbolClockOfAnOffSampleRate) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where the processor has AVX2 the filter runs in 256-bit vectors; the
+// symbols must be the plain path's to the bit.
+TEST(ClockRecovery, VectorPathGivesThePlainPathsSymbols) {
+  for (const double sps : {2.589, 6.47}) {
+    SCOPED_TRACE(sps);
+    sim::IqOptions o;
+    o.symbolRate = 1e5;
+    o.sampleRate = sps * o.symbolRate;
+    o.clockPpm = 80;
+    o.carrierHz = 300;
+    o.esN0Db = 2;
+    const auto iq = phasortest::Modulate(o, phasortest::RandomBits(20000));
+    Phasor::ClockRecovery fast(sps, 0.3f, 0.01f), plain(sps, 0.3f, 0.01f);
+    plain.UsePortablePath();
+    if (!fast.UsesAvx2()) GTEST_SKIP() << "no AVX2 here";
+    std::vector<Phasor::Sample> a(fast.MaxOutput(iq.size())), b(plain.MaxOutput(iq.size()));
+    size_t na = 0, nb = 0;
+    for (size_t at = 0; at < iq.size(); at += 1024) {
+      const size_t n = std::min<size_t>(1024, iq.size() - at);
+      na += fast.Process(iq.data() + at, n, a.data() + na);
+      nb += plain.Process(iq.data() + at, n, b.data() + nb);
+    }
+    ASSERT_EQ(na, nb);
+    a.resize(na);
+    b.resize(nb);
+    EXPECT_EQ(a, b);
+  }
+}
+
+}  // namespace
