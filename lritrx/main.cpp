@@ -13,7 +13,7 @@ const char* kUsage =
     "usage: lritrx COMMAND [ARGS]\n"
     "\n"
     "commands:\n"
-    "  receive [INPUT]      soft symbols (or decoded bits, or CADUs) to LRIT and EMWIN files\n"
+    "  receive [INPUT]      soft symbols, I/Q samples, decoded bits or CADUs to LRIT and EMWIN files\n"
     "  demod INPUT --out F  I/Q samples from an SDR to soft symbols\n"
     "  simulate --out FILE  write a synthetic pass and its manifest FILE.json\n"
     "  demo                 simulate a pass, receive it into ./demo-out, render it, report\n"
