@@ -113,6 +113,7 @@ std::unique_ptr<SampleSource> SampleSource::OpenSource(const SampleInputOptions&
     return nullptr;
   }
   FileNameHints hints = HintsFromFileName(o.input);
+  const std::string shown = o.input == "-" ? "standard input" : o.input;
 
   if (format == "sigmf") {
     if (o.input == "-") {
@@ -152,7 +153,7 @@ std::unique_ptr<SampleSource> SampleSource::OpenSource(const SampleInputOptions&
     if (!wav.toEnd) limit = wav.dataBytes;
     auto source = std::make_unique<SampleSource>(std::move(bytes), wav.encoding, rate, limit);
     source->frequency_ = hints.frequency;
-    source->description_ = o.input + (wav.rf64 ? " (RF64 WAV, " : " (WAV, ") + RateText(rate) + ")";
+    source->description_ = shown + (wav.rf64 ? " (RF64 WAV, " : " (WAV, ") + RateText(rate) + ")";
     return source;
   }
 
@@ -172,7 +173,7 @@ std::unique_ptr<SampleSource> SampleSource::OpenSource(const SampleInputOptions&
   }
   auto source = std::make_unique<SampleSource>(std::move(bytes), *encoding, *rate, std::nullopt);
   source->frequency_ = o.frequency ? o.frequency : hints.frequency;
-  source->description_ = o.input + " (" + format + ", " + RateText(*rate) + ")";
+  source->description_ = shown + " (" + format + ", " + RateText(*rate) + ")";
   return source;
 }
 
