@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -20,11 +19,14 @@ bool AtomicFile::Open(const std::string& path, std::string& error) {
   size_t slash = path.find_last_of('/');
   std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  // The form of the library's temporaries (".NAME.XXXXXX.part", the name
+  // cut to 200 bytes), so that one rule finds what a killed run left.
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device rd;
   for (int attempt = 0; attempt < 16; ++attempt) {
-    char tag[16];
-    std::snprintf(tag, sizeof tag, "%08x", rd());
-    std::string temp = folder + "." + name + "." + tag + ".part";
+    std::string tag;
+    for (int i = 0; i < 6; ++i) tag += kAlphabet[rd() % 62];
+    std::string temp = folder + "." + name.substr(0, 200) + "." + tag + ".part";
     fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd_ >= 0) {
       temp_ = temp;

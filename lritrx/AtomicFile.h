@@ -1,7 +1,9 @@
 #pragma once
-// A file of the program's own (symbols, plots' neighbours) that appears
-// whole or not at all: written under a temporary name in its folder
-// (created exclusively, never through a link), synced, then renamed.
+// A file of the program's own that is written as it is made (demodulated
+// symbols, simulated samples) and appears whole or not at all: written
+// under a temporary name in its folder (created exclusively, never through
+// a link), synced, then renamed. Whole buffers go through the library's
+// Sarnavel::WriteOutputFileAtomically instead.
 #include <cstddef>
 #include <string>
 

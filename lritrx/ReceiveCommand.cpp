@@ -40,6 +40,9 @@ const char* kHelp =
     "  --ber-rate N      statistics line every N frames (default 100)\n"
     "  --stats-json FILE write the summary as JSON to FILE\n"
     "  --quiet           do not pass the processor's lines to standard output\n"
+    "  --strict-sync     drop a locked frame whose sync marker has too many wrong\n"
+    "                    bits, as the lock logic is specified (by default such a\n"
+    "                    frame goes to Reed-Solomon, which keeps it if it can)\n"
     "  --help            this text\n"
     "\n"
     "I/Q samples from an SDR are demodulated on the way in (BPSK, carrier and\n"
@@ -57,7 +60,7 @@ double Since(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int RunReceive(const Args& args) {
-  CommandLine cl(args, {"help", "no-nrzm", "nrzm", "show-incoming", "show-completed", "quiet"},
+  CommandLine cl(args, {"help", "no-nrzm", "nrzm", "show-incoming", "show-completed", "quiet", "strict-sync"},
                  WithDemodOptions({"format", "out", "ber-rate", "stats-json"}));
   if (cl.Has("help")) {
     std::printf(kHelp, kDemodOptionsHelp);
@@ -106,6 +109,7 @@ int RunReceive(const Args& args) {
   }
   ConsoleTap console(cl.Has("quiet") ? nullptr : stdout);
   settings.console = console.stream();
+  settings.decodeDespiteMarkerErrors = !cl.Has("strict-sync");
 
   ReceiveSummary summary;
   summary.input = input;
