@@ -66,6 +66,14 @@ TEST(SigMfMeta, HostileMetadataRefusedWithAReason) {
     EXPECT_FALSE(lritrx::ParseSigMfMeta(text, info, error)) << text.substr(0, 80);
     EXPECT_NE(error.find(message), std::string::npos) << text.substr(0, 80) << ": " << error;
   }
+  // Deep nesting where nothing is read: parsed and freed without recursion.
+  std::string nested = R"({"global": {"core:datatype": "cu8", "core:sample_rate": 1e6}, "annotations": )" +
+                       std::string(200000, '[') + std::string(200000, ']') + "}";
+  {
+    lritrx::SigMfInfo info;
+    std::string error;
+    EXPECT_TRUE(lritrx::ParseSigMfMeta(nested, info, error)) << error;
+  }
   // A capture list of the wrong shape only loses the frequency.
   lritrx::SigMfInfo info;
   std::string error;
