@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "lritrx/AtomicFile.h"
+#include "lritrx/monitor/StreamedFile.h"
 #include "lritrx/CommandLine.h"
 #include "lritrx/Commands.h"
 #include "lritrx/SymbolFormat.h"
@@ -20,12 +20,9 @@ const char* kHelp =
     "and writes the soft symbols to FILE ('-': standard output), one byte per\n"
     "symbol. A summary of the demodulator's figures goes to standard error.\n"
     "\n"
-    "options:\n"
-    "  --out FILE        the symbol file (required)\n"
-    "  --symbols S       soft (unsigned bytes, 128 = no information; the default)\n"
-    "                    or soft-i8 (signed bytes, 0 = no information)\n"
-    "%s"
-    "  --help            this text\n"
+    "\n";
+
+const char* kExits =
     "\n"
     "exit status: 0 when the input was read to its end, 1 when it cannot be read\n"
     "or FILE cannot be written, 2 for unusable arguments.\n";
@@ -33,9 +30,20 @@ const char* kHelp =
 }  // namespace
 
 int RunDemod(const Args& args) {
-  CommandLine cl(args, {"help"}, WithDemodOptions({"format", "out", "symbols"}));
+  std::vector<OptionSpec> specs = {
+      {"out", 'o', "FILE", "the symbol file (required; '-': standard output)"},
+      {"symbols", 0, "S", "soft (unsigned bytes, 128 = no information; the\ndefault) or soft-i8 "
+                          "(signed bytes, 0 = no information)"},
+      {"format", 'f', "F", "cu8 (rtl_sdr), cs8 (hackrf), cs16 (airspy, little\nendian), cf32 "
+                           "(gqrx .raw), wav, sigmf; .wav and\n.sigmf-meta inputs are known by "
+                           "their extension"}};
+  specs.insert(specs.end(), DemodOptionSpecs().begin(), DemodOptionSpecs().end());
+  specs.push_back({"help", 'h', nullptr, "this text"});
+  CommandLine cl(args, specs);
   if (cl.Has("help")) {
-    std::printf(kHelp, kDemodOptionsHelp);
+    std::fputs(kHelp, stdout);
+    std::fputs(OptionsHelp(specs).c_str(), stdout);
+    std::fputs(kExits, stdout);
     return kExitOk;
   }
   if (cl.Positional().size() > 1) throw UsageError("one input at most");
@@ -57,7 +65,7 @@ int RunDemod(const Args& args) {
     return kExitFailure;
   }
   const bool toStdout = *out == "-";
-  AtomicFile file;
+  StreamedFile file;
   if (!toStdout && !file.Open(*out, error)) {
     std::fprintf(stderr, "lritrx demod: %s\n", error.c_str());
     return kExitFailure;
@@ -81,7 +89,7 @@ int RunDemod(const Args& args) {
     std::fprintf(stderr, "lritrx demod: %s\n", demod->source().error().c_str());
     status = kExitFailure;
   }
-  if (ok && !toStdout) ok = file.Commit(true, error);
+  if (ok && !toStdout) ok = file.Commit(error);
   if (!ok) {
     std::fprintf(stderr, "lritrx demod: %s\n", error.c_str());
     status = kExitFailure;

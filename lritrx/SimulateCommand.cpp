@@ -1,14 +1,14 @@
 // lritrx simulate: a synthetic pass as a symbol file, with its manifest.
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "lritrx/CommandLine.h"
-#include "lritrx/AtomicFile.h"
 #include "lritrx/Commands.h"
 #include "lritrx/SimulatedIq.h"
 #include "lritrx/SimulatedPass.h"
+#include "lritrx/SymbolFormat.h"
+#include "lritrx/monitor/AtomicFile.h"
+#include "lritrx/monitor/StreamedFile.h"
 
 namespace lritrx {
 namespace {
@@ -39,20 +39,13 @@ const char* kHelp =
     "of a real downlink and receiver):\n"
     "%s";
 
-bool WriteFile(const std::string& path, const void* data, size_t size) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
-
 // The pass as I/Q samples, streamed into OUT; the manifest beside it.
 int WriteIqPass(const std::string& out, SimulationOptions options, const IqSimulation& iq) {
   options.channel.ebN0dB = INFINITY;  // the noise goes into the samples
   SimulatedPass pass = Simulate(options);
   pass.manifest.format = iq.format;
   pass.manifest.ebn0 = iq.iq.ebN0Db;
-  AtomicFile file;
+  StreamedFile file;
   std::string error;
   uint64_t bytes = 0;
   bool ok = file.Open(out, error) &&
@@ -60,10 +53,9 @@ int WriteIqPass(const std::string& out, SimulationOptions options, const IqSimul
               bytes += size;
               return file.Write(data, size, error);
             }) &&
-            file.Commit(false, error);
+            file.Commit(error);
   std::string json = sim::ManifestJson(pass.manifest);
-  if (!ok || !WriteFile(out + ".json", json.data(), json.size())) {
-    if (error.empty()) error = "cannot write " + out + ".json: " + std::strerror(errno);
+  if (!ok || !WriteFileAtomically(out + ".json", json.data(), json.size(), error)) {
     std::fprintf(stderr, "lritrx simulate: %s\n", error.c_str());
     return kExitFailure;
   }
@@ -90,7 +82,7 @@ int RunSimulate(const Args& args) {
   SimulationOptions options;
   auto format = ParseSymbolFormat(cl.Value("format", "soft"));
   if (!format || *format == SymbolFormat::Bits)
-    throw UsageError("--format must be soft, soft-i8 or cadu");
+    throw UsageError("unknown --format '" + cl.Value("format", "") + "'; valid: soft, soft-i8, cadu");
   options.format = *format;
   std::string content = cl.Value("content", "full");
   if (content == "full") options.content = sim::PassContent::Full;
@@ -114,9 +106,10 @@ int RunSimulate(const Args& args) {
     if (cl.Has(name)) throw UsageError("--" + name + " shapes I/Q samples; it needs --iq");
   SimulatedPass pass = Simulate(options);
   std::string json = sim::ManifestJson(pass.manifest);
-  if (!WriteFile(*out, pass.stream.data(), pass.stream.size()) ||
-      !WriteFile(*out + ".json", json.data(), json.size())) {
-    std::fprintf(stderr, "lritrx simulate: cannot write %s: %s\n", out->c_str(), std::strerror(errno));
+  std::string error;
+  if (!WriteFileAtomically(*out, pass.stream.data(), pass.stream.size(), error) ||
+      !WriteFileAtomically(*out + ".json", json.data(), json.size(), error)) {
+    std::fprintf(stderr, "lritrx simulate: %s\n", error.c_str());
     return kExitFailure;
   }
   std::fprintf(stderr, "lritrx simulate: %s: %zu frames (%zu fill), %zu files, %zu bytes (%s)\n",

@@ -20,32 +20,32 @@ std::optional<double> NumberOption(const CommandLine& cl, const std::string& nam
 
 }  // namespace
 
-const char* const kDemodOptionsHelp =
-    "  --format F        also I/Q samples: cu8 (rtl_sdr), cs8 (hackrf), cs16 (airspy,\n"
-    "                    little endian), cf32 (gqrx .raw), wav, sigmf; .wav and\n"
-    "                    .sigmf-meta/.sigmf-data inputs are known by their extension\n"
-    "  --sample-rate SPS samples per second (raw samples; WAV and SigMF carry it, and\n"
-    "                    gqrx names such as gqrx_DATE_TIME_FREQ_RATE_fc.raw too)\n"
-    "  --mode M          hrit (927,000 symbols/s, roll-off 0.3; the default) or lrit\n"
-    "                    (293,883 symbols/s)\n"
-    "  --symbol-rate R   instead of the mode's symbol rate\n"
-    "  --alpha A         instead of the mode's root-raised-cosine roll-off\n"
-    "  --search HZ       carrier search range, +/- HZ (default 100e3, within the\n"
-    "                    sample rate)\n"
-    "  --rtl-tcp H:P     samples from an rtl_tcp server instead of INPUT, with\n"
-    "                    --freq HZ (default 1694.1e6), --gain DB (default automatic)\n"
-    "                    and --sample-rate (default 2.4e6)\n"
-    "  --plots DIR       constellation.png and spectrum.png of the signal at the end\n";
-
-const std::set<std::string>& DemodOptionNames() {
-  static const std::set<std::string> names = {"sample-rate", "mode", "symbol-rate", "alpha", "search",
-                                              "rtl-tcp", "freq", "gain", "plots"};
-  return names;
+const std::vector<OptionSpec>& DemodOptionSpecs() {
+  static const std::vector<OptionSpec> specs = {
+      {"sample-rate", 0, "SPS", "I/Q samples per second (raw samples; WAV and SigMF\ncarry it, "
+                                "and gqrx names such as\ngqrx_DATE_TIME_FREQ_RATE_fc.raw too)"},
+      {"mode", 0, "M", "hrit (927,000 symbols/s, roll-off 0.3; the default)\nor lrit (293,883 "
+                       "symbols/s), for I/Q samples"},
+      {"symbol-rate", 0, "R", "instead of the mode's symbol rate"},
+      {"alpha", 0, "A", "instead of the mode's root-raised-cosine roll-off"},
+      {"search", 0, "HZ", "carrier search range, +/- HZ (default 100e3, within\nthe sample rate)"},
+      {"rtl-tcp", 0, "HOST:PORT", "samples from an rtl_tcp server instead of INPUT,\ntuned with "
+                                  "--freq, --gain and --sample-rate\n(default 2.4e6)"},
+      {"freq", 0, "HZ", "the rtl_tcp server's frequency (default 1694.1e6)"},
+      {"gain", 0, "DB", "the rtl_tcp tuner's gain (default automatic)"},
+      {"plots", 0, "DIR", "constellation.png and spectrum.png of the signal at\nthe end (and "
+                          "every --stats-interval)"},
+  };
+  return specs;
 }
 
-std::set<std::string> WithDemodOptions(std::set<std::string> valued) {
-  valued.insert(DemodOptionNames().begin(), DemodOptionNames().end());
-  return valued;
+const std::set<std::string>& DemodOptionNames() {
+  static const std::set<std::string> names = [] {
+    std::set<std::string> n;
+    for (const OptionSpec& spec : DemodOptionSpecs()) n.insert(spec.name);
+    return n;
+  }();
+  return names;
 }
 
 bool WantsDemodulator(const CommandLine& cl, const std::string& format, const std::string& input) {
@@ -89,7 +89,13 @@ DemodSettings DemodSettingsFrom(const CommandLine& cl, const std::string& format
 std::unique_ptr<DemodulatedInput> DemodulatedInput::Open(const DemodSettings& s, std::string& error) {
   auto source = SampleSource::Open(s.input, error);
   if (!source) return nullptr;
-  return FromSource(std::move(source), s, error);
+  auto input = FromSource(std::move(source), s, error);
+  if (input) {
+    input->format_ = !s.input.rtlTcp.empty() ? "cu8"
+                     : s.input.format.empty() ? SampleFormatFromExtension(s.input.input)
+                                              : s.input.format;
+  }
+  return input;
 }
 
 std::unique_ptr<DemodulatedInput> DemodulatedInput::FromSource(std::unique_ptr<SampleSource> source,
@@ -150,6 +156,19 @@ size_t DemodulatedInput::Read(uint8_t* out, size_t size) {
   std::memcpy(out, symbols_.data() + symbolsAt_, n);
   symbolsAt_ += n;
   return n;
+}
+
+ReceiveInput::Status DemodulatedInput::Read(uint8_t* out, size_t size, size_t& got) {
+  got = Read(out, size);
+  if (got > 0) return ReceiveInput::Status::Data;
+  if (!ended_) return ReceiveInput::Status::Idle;
+  return source_->error().empty() ? ReceiveInput::Status::End : ReceiveInput::Status::Error;
+}
+
+std::string DemodFormatName(const DemodulatedInput& input) {
+  if (!input.format().empty()) return input.format();
+  const char* raw = RawFormatName(input.source().encoding());
+  return *raw ? raw : "I/Q";
 }
 
 DemodFigures DemodulatedInput::figures() const {

@@ -12,6 +12,7 @@
 
 #include "Phasor/Phasor.h"
 #include "lritrx/CommandLine.h"
+#include "lritrx/ReceiveInput.h"
 #include "lritrx/input/SampleSource.h"
 #include "lritrx/monitor/DemodReport.h"
 #include "lritrx/monitor/Spectrum.h"
@@ -26,12 +27,9 @@ struct DemodSettings {
 };
 
 // The options, with a value each, that the sample input and the
-// demodulator add to a command.
+// demodulator add to a command (--format aside: each command has its own).
+const std::vector<OptionSpec>& DemodOptionSpecs();
 const std::set<std::string>& DemodOptionNames();
-// `valued` and those.
-std::set<std::string> WithDemodOptions(std::set<std::string> valued);
-// Their lines for a command's --help.
-extern const char* const kDemodOptionsHelp;
 
 // True when `format` (the --format value, or empty) or the input's
 // extension names samples, or (without --format) an option of the sample
@@ -39,6 +37,9 @@ extern const char* const kDemodOptionsHelp;
 bool WantsDemodulator(const CommandLine& cl, const std::string& format, const std::string& input);
 // Throws UsageError for values that cannot be right.
 DemodSettings DemodSettingsFrom(const CommandLine& cl, const std::string& format, const std::string& input);
+
+class DemodulatedInput;
+std::string DemodFormatName(const DemodulatedInput& input);
 
 class DemodulatedInput {
  public:
@@ -53,6 +54,10 @@ class DemodulatedInput {
   // ended() is true) or when a live input had nothing for a while.
   size_t Read(uint8_t* out, size_t size);
   bool ended() const { return ended_; }
+  // The same in the terms of a receive run's input.
+  ReceiveInput::Status Read(uint8_t* out, size_t size, size_t& got);
+  // cu8, cs8, cs16, cf32, wav or sigmf.
+  const std::string& format() const { return format_; }
 
   Phasor::Status status() const { return phasor_->GetStatus(); }
   const Phasor::Config& config() const { return config_; }
@@ -69,6 +74,7 @@ class DemodulatedInput {
   Phasor::Config config_;
   std::unique_ptr<Phasor::Phasor> phasor_;
   std::string plotsDir_;
+  std::string format_;
   SpectrumAverage spectrum_;
   std::vector<std::complex<float>> samples_;
   std::vector<uint8_t> symbols_;

@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "lritrx/Json.h"
+#include "lritrx/ReceiveSummary.h"
+#include "lritrx/monitor/PrintableText.h"
 
 namespace lritrx {
 namespace {
@@ -58,6 +60,16 @@ std::string DemodJson(const DemodFigures& d) {
       << ", \"symbol_clock_ppm\": " << number(s.timingOffsetPpm)
       << ", \"seconds_to_lock\": " << number(s.secondsToLock) << ", \"lock_losses\": " << s.lockLosses << "}";
   return out.str();
+}
+
+std::string NoFrameFromSamplesHint(const ReceiveSummary& s) {
+  std::string hint = "lritrx receive: no frame found in " + PrintableName(s.input) + "; ";
+  if (!s.demod || s.demod->status.secondsToLock < 0)
+    hint += "the demodulator never locked: check --sample-rate, --mode (or --symbol-rate) and --search, "
+            "and the signal (--plots DIR shows its spectrum)";
+  else
+    hint += "the demodulator locked, but the symbols hold no frames: check --mode (or --symbol-rate)";
+  return hint + "\n";
 }
 
 }  // namespace lritrx

@@ -22,4 +22,8 @@ std::string DemodSummary(const DemodFigures& d);
 // A JSON object (no trailing comma or newline).
 std::string DemodJson(const DemodFigures& d);
 
+struct ReceiveSummary;
+// The closing hint of a run from samples that found no frame.
+std::string NoFrameFromSamplesHint(const ReceiveSummary& s);
+
 }  // namespace lritrx
