@@ -15,9 +15,11 @@
 
 class RtlTcpServer {
  public:
-  // `commands` is how many 5-byte commands to take before playing.
-  RtlTcpServer(std::vector<uint8_t> play, size_t commands, const char* magic = "RTL0")
-      : play_(std::move(play)), commands_(commands) {
+  // `commands` is how many 5-byte commands to take before playing. With
+  // `holdOpen` the server keeps the connection after playing, as a live
+  // dongle would, until the client hangs up.
+  RtlTcpServer(std::vector<uint8_t> play, size_t commands, const char* magic = "RTL0", bool holdOpen = false)
+      : play_(std::move(play)), commands_(commands), holdOpen_(holdOpen) {
     std::memcpy(magic_, magic, 4);
     listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -66,6 +68,11 @@ class RtlTcpServer {
     // In pieces, as a dongle delivers them.
     for (size_t at = 0; at < play_.size(); at += 16384)
       if (!SendAll(c, play_.data() + at, std::min<size_t>(16384, play_.size() - at))) break;
+    if (holdOpen_) {
+      uint8_t more[64];
+      while (::recv(c, more, sizeof more, 0) > 0) {
+      }
+    }
     ::close(c);
   }
   static bool SendAll(int fd, const uint8_t* p, size_t n) {
@@ -80,6 +87,7 @@ class RtlTcpServer {
 
   std::vector<uint8_t> play_;
   size_t commands_;
+  bool holdOpen_;
   char magic_[4];
   int listen_ = -1;
   uint16_t port_ = 0;

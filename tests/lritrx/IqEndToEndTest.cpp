@@ -8,6 +8,8 @@
 #include <cmath>
 #include <fstream>
 #include <random>
+#include <thread>
+#include <csignal>
 #include <nlohmann/json.hpp>
 
 #include "ManifestCheck.h"
@@ -107,11 +109,13 @@ TEST(IqInput, SigMfRecording) {
   std::ofstream(tmp.path() / "pass.sigmf-meta")
       << R"({"global": {"core:datatype": "ci16_le", "core:sample_rate": 2400000, "core:version": "1.0.0"},
              "captures": [{"core:sample_start": 0, "core:frequency": 1694100000}], "annotations": []})";
-  ProgramRun r = RunLritrx({"receive", "pass.sigmf-meta", "--out", "out", "--quiet"}, tmp.path());
+  ProgramRun r = RunLritrx({"receive", "pass.sigmf-meta", "--out", "out", "--quiet", "--plots", "plots"}, tmp.path());
   ASSERT_EQ(r.status, 0) << r.err;
   ManifestOutcome o = CheckAgainstManifest(tmp.path() / "pass.sigmf-data.json", tmp.path() / "out");
   EXPECT_EQ(o.exact, o.expected) << r.err;
-  EXPECT_NE(r.err.find("SigMF"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("SigMF, 2.4 Msps, 1694.1 MHz"), std::string::npos) << r.err;
+  EXPECT_EQ(PngSize(tmp.path() / "plots/constellation.png"), std::make_pair(256, 256));
+  EXPECT_EQ(PngSize(tmp.path() / "plots/spectrum.png"), std::make_pair(512, 256));
 }
 
 // Samples on standard input, as from `rtl_sdr ... -`; and the same samples
@@ -213,6 +217,28 @@ TEST(IqArguments, ErrorsGiveMessageAndStatus) {
   ProgramRun help = RunLritrx({"demod", "--help"}, tmp.path());
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: lritrx demod"), std::string::npos);
+}
+
+// A live dongle that keeps sending: SIGINT stops the run cleanly while it
+// waits on the stream, and what was received is written.
+TEST(IqInput, StopWhileTheDongleStreams) {
+  TempFolder tmp;
+  ASSERT_EQ(RunLritrx(Join({"simulate", "--out", "pass.cu8", "--content", "small", "--iq", "cu8", "--ebn0", "6"},
+                           kImpaired), tmp.path()).status, 0);
+  std::string bytes = ReadText(tmp.path() / "pass.cu8");
+  RtlTcpServer server(std::vector<uint8_t>(bytes.begin(), bytes.end()), 3, "RTL0", /*holdOpen=*/true);
+  RunningProgram run({"receive", "--rtl-tcp", server.address(), "-o", "out", "-q", "--stats-json", "stats.json"},
+                     tmp.path());
+  // The stream waits for more; give the program time to take in what came.
+  for (int i = 0; i < 250 && !fs::exists(tmp.path() / "out/lrit/sim_plain_image.lrit"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  run.Signal(SIGINT);
+  ProgramRun r = run.Wait();
+  EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
+  ManifestOutcome o = CheckAgainstManifest(tmp.path() / "pass.cu8.json", tmp.path() / "out");
+  EXPECT_EQ(o.exact, o.expected) << r.err;
+  EXPECT_EQ(Demodulator(tmp.path() / "stats.json").value("locked", false), true);
 }
 
 // Where the noise wins, files go missing, but none is written wrong.
