@@ -18,6 +18,7 @@ const char* kUsage =
     "commands:\n"
     "  receive [INPUT]      soft symbols, decoded bits, frames or a network stream to\n"
     "                       LRIT and EMWIN files\n"
+    "  demod INPUT --out F  I/Q samples from an SDR to soft symbols\n"
     "  simulate --out FILE  write a synthetic pass and its manifest FILE.json\n"
     "  demo                 simulate a pass, receive it into ./demo-out, render it, report\n"
     "  render FILE...       LRIT image files to PNG\n"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
   Args args(argv + 2, argv + argc);
   try {
     if (command == "receive") return RunReceive(args);
+    if (command == "demod") return RunDemod(args);
     if (command == "simulate") return RunSimulate(args);
     if (command == "demo") return RunDemo(args);
     if (command == "render") return RunRender(args);

@@ -49,6 +49,7 @@ std::string Counters(const ReceiveSummary& s, const std::string& time, bool oneL
   o.Text("time", time).Text("started", s.started);
   o.Text("input", s.input).Text("format", s.format).Real("seconds", s.seconds);
   o.Raw("stopped_by", s.stopSignal ? JsonString(SignalName(s.stopSignal)) : "null");
+  if (s.demod) o.Raw("demodulator", DemodJson(*s.demod));
   // The chain before the processor.
   double rate = s.seconds > 0 ? double(s.chain.symbols) / s.seconds : 0;
   o.Number("input_bytes", s.chain.inputBytes).Number("symbols", s.chain.symbols);

@@ -52,7 +52,7 @@ TEST(Figures, ExactForAShortCleanRecording) {
                             "stats.json"}, tmp.path());
   ASSERT_EQ(r.status, 0) << r.err;
   std::string json = ReadText(tmp.path() / "stats.json");
-  EXPECT_EQ(JsonNumber(json, "schema_version"), 1);
+  EXPECT_EQ(JsonNumber(json, "schema_version"), 2);
   EXPECT_EQ(JsonNumber(json, "frames"), long(pass.manifest.frames)) << json;
   EXPECT_EQ(JsonNumber(json, "frames_good"), long(pass.manifest.frames));
   EXPECT_EQ(JsonNumber(json, "frames_fill"), long(pass.manifest.fillFrames));
@@ -155,7 +155,7 @@ TEST(Figures, IntervalLines) {
     ++lines;
     EXPECT_EQ(last.front(), '{');
     EXPECT_EQ(last.back(), '}');
-    EXPECT_EQ(JsonNumber(last, "schema_version"), 1);
+    EXPECT_EQ(JsonNumber(last, "schema_version"), 2);
     size_t t = last.find("\"time\": \"");
     ASSERT_NE(t, std::string::npos);
     std::string stamp = last.substr(t + 9, 24);
