@@ -58,25 +58,31 @@ constexpr int kVirtualChannelCount = 64;
 
 struct VirtualChannelStatistics {
   uint64_t frames = 0;         // good frames of this channel
-  uint64_t framesMissing = 0;  // gaps in this channel's own frame counter
+  uint64_t framesMissing = 0;  // gaps in this channel's own 24-bit counter (the first
+                               // frame sets none, 0xFFFFFF -> 0 is a step of one, a
+                               // step back of 2^23 or more is a restart)
 };
 
 struct Statistics {
   // Input and synchronisation.
   uint64_t bytesSearched = 0;       // input bytes handed to the processor
   uint64_t codeBlocks = 0;          // code blocks cut out at a sync marker
-  uint64_t markerRejected = 0;      // blocks whose marker exceeded the error threshold
-  uint64_t syncLosses = 0;          // times the lock was lost
+  uint64_t markerRejected = 0;      // blocks at the expected position whose marker exceeded
+                                    // the error threshold: not cut out
+  uint64_t markerOverrides = 0;     // such blocks decoded all the same
+                                    // (Settings::decodeDespiteMarkerErrors)
+  uint64_t syncLosses = 0;          // times the lock fell to -1 (no lock)
   int32_t lockState = -1;           // the processor's lock state now (-1 searching … 3 locked)
   // Frames.
   uint64_t framesGood = 0;          // passed Reed-Solomon, fill included
   uint64_t framesFill = 0;          // fill frames (VCID 63)
   uint64_t framesDropped[kFrameDropCount] = {};
-  uint64_t correctedSymbols = 0;    // code symbols Reed-Solomon corrected
-  uint64_t correctedBits = 0;       // bits Reed-Solomon changed
+  uint64_t correctedSymbols = 0;    // code symbols Reed-Solomon corrected (failed frames too)
+  uint64_t correctedBits = 0;       // bits Reed-Solomon changed ("Viterbi Errs", 64-bit)
   VirtualChannelStatistics virtualChannels[kVirtualChannelCount];
   // Files.
-  uint64_t filesCompleted = 0;      // files whose last packet arrived
+  uint64_t filesCompleted = 0;      // LRIT files whose last packet arrived (EMWIN
+                                    // carriers included), before their checks
   uint64_t filesWritten = 0;        // files whole on the disk (LRIT and EMWIN)
   uint64_t filesNotWritten[kLossCauseCount] = {};
   // Rice and EMWIN.

@@ -11,6 +11,8 @@
 #include "Sarnavel/Sarnavel.h"
 #include "lritrx/PairingMonitor.h"
 #include "lritrx/SymbolFormat.h"
+#include "lritrx/input/CaduRestorer.h"
+#include "lritrx/input/FloatSymbols.h"
 
 namespace Ombrith {
 class Ombrith;
@@ -52,6 +54,8 @@ class ChainReceiver {
   void Finish();
 
   ChainCounts counts() const;
+  // The processor's counters, exact at the moment of the call.
+  Sarnavel::Statistics statistics() const { return processor_->GetStatistics(); }
 
  private:
   // Blocks decoded per Decode27Block call.
@@ -88,6 +92,11 @@ class ChainReceiver {
   std::vector<uint8_t> recent_;  // the last symbols given to the decoder
   std::vector<uint8_t> batch_;
   ChainCounts counts_;
+  // Input forms converted before the chain: floats to soft symbols, frames
+  // to CADUs.
+  FloatSymbolReader floats_;
+  CaduRestorer restorer_;
+  std::vector<uint8_t> converted_;
 };
 
 }  // namespace lritrx

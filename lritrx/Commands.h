@@ -9,6 +9,7 @@ namespace lritrx {
 using Args = std::vector<std::string>;
 
 int RunReceive(const Args& args);
+int RunDemod(const Args& args);
 int RunSimulate(const Args& args);
 int RunDemo(const Args& args);
 int RunRender(const Args& args);

@@ -1,7 +1,6 @@
 // lritrx demo: the whole chain in one command. Simulates a pass in memory,
 // receives it into ./demo-out, renders the pictures and reports what came
 // through.
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -10,12 +9,17 @@
 #include "lritrx/ChainReceiver.h"
 #include "lritrx/CommandLine.h"
 #include "lritrx/Commands.h"
-#include "lritrx/ConsoleTap.h"
 #include "lritrx/FileBytes.h"
 #include "lritrx/OutputFolders.h"
 #include "lritrx/ReceiveSummary.h"
 #include "lritrx/Render.h"
+#include "lritrx/SimulatedIq.h"
 #include "lritrx/SimulatedPass.h"
+#include "lritrx/input/DemodulatedInput.h"
+#include "lritrx/input/WavHeader.h"
+#include "lritrx/monitor/AtomicFile.h"
+#include "lritrx/monitor/Clock.h"
+#include "lritrx/monitor/LibraryConsole.h"
 
 namespace lritrx {
 namespace {
@@ -24,8 +28,9 @@ const char* kHelp =
     "usage: lritrx demo [options]\n"
     "\n"
     "Simulates a default pass in memory (soft symbols at Eb/N0 6 dB), receives it,\n"
-    "writes everything to ./demo-out (lrit/, emwin/, link.log, console.log,\n"
-    "manifest.json), renders the images to demo-out/png and prints a short report.\n"
+    "writes everything to ./demo-out (lrit/, emwin/, console.log, manifest.json and,\n"
+    "at every 500th frame, link.log), renders the images to demo-out/png and prints\n"
+    "a short report.\n"
     "\n"
     "options:\n"
     "  --out DIR     instead of ./demo-out\n"
@@ -34,14 +39,21 @@ const char* kHelp =
     "  --content C   full (default) or small\n"
     "  --help        this text\n"
     "\n"
+    "The whole path from the radio: the pass as I/Q samples, demodulated, with\n"
+    "the carrier 37 kHz off and drifting 20 Hz/s and the SDR's clock 60 ppm fast\n"
+    "unless told otherwise; constellation and spectrum go to DIR/plots:\n"
+    "%s"
+    "\n"
     "exit status: 0 when every file of the pass was recovered bit-exact.\n";
 
 }  // namespace
 
 int RunDemo(const Args& args) {
-  CommandLine cl(args, {"help"}, {"out", "ebn0", "seed", "content"});
+  std::set<std::string> valued = {"out", "ebn0", "seed", "content"};
+  valued.insert(IqOptionNames().begin(), IqOptionNames().end());
+  CommandLine cl(args, {"help"}, valued);
   if (cl.Has("help")) {
-    std::fputs(kHelp, stdout);
+    std::printf(kHelp, kIqOptionsHelp);
     return kExitOk;
   }
   if (!cl.Positional().empty()) throw UsageError("unexpected argument '" + cl.Positional()[0] + "'");
@@ -52,6 +64,17 @@ int RunDemo(const Args& args) {
   if (content == "small") sim.content = sim::PassContent::Small;
   else if (content != "full") throw UsageError("--content must be full or small");
   std::string outDir = cl.Value("out", "./demo-out");
+  std::optional<IqSimulation> iq;
+  if (cl.Has("iq")) {
+    iq = IqSimulationFrom(cl, *cl.Value("iq"), sim.channel.ebN0dB, sim.channel.seed);
+    if (!cl.Has("cfo")) iq->iq.carrierHz = 37e3;
+    if (!cl.Has("drift")) iq->iq.driftHzPerSecond = 20;
+    if (!cl.Has("ppm")) iq->iq.clockPpm = 60;
+    sim.channel.ebN0dB = INFINITY;  // the noise goes into the samples
+  } else {
+    for (const std::string& name : IqOptionNames())
+      if (cl.Has(name)) throw UsageError("--" + name + " shapes I/Q samples; it needs --iq");
+  }
 
   Sarnavel::Settings settings;
   std::string error;
@@ -63,40 +86,74 @@ int RunDemo(const Args& args) {
   const fs::path root(outDir);
 
   std::printf("Simulating a pass: %s content, Eb/N0 %.1f dB, seed %llu ...\n", content.c_str(),
-              sim.channel.ebN0dB, static_cast<unsigned long long>(sim.channel.seed));
+              iq ? iq->iq.ebN0Db : sim.channel.ebN0dB, static_cast<unsigned long long>(sim.channel.seed));
   std::fflush(stdout);
   SimulatedPass pass = Simulate(sim);
-  {
-    std::string json = sim::ManifestJson(pass.manifest);
-    if (std::FILE* f = std::fopen((root / "manifest.json").c_str(), "w")) {
-      std::fwrite(json.data(), 1, json.size(), f);
-      std::fclose(f);
+  std::unique_ptr<DemodulatedInput> demod;
+  if (iq) {
+    std::vector<uint8_t> samples;
+    WriteIq(*iq, pass.stream, [&](const uint8_t* data, size_t size) {
+      samples.insert(samples.end(), data, data + size);
+      return true;
+    });
+    std::printf("  as I/Q: %s at %.6g Msps, carrier %+.0f Hz drifting %+.0f Hz/s, clock %+.0f ppm, %zu bytes\n",
+                iq->format.c_str(), iq->iq.sampleRate / 1e6, iq->iq.carrierHz, iq->iq.driftHzPerSecond,
+                iq->iq.clockPpm, samples.size());
+    auto bytes = std::make_unique<MemoryByteSource>(std::move(samples));
+    SampleEncoding encoding = kCu8;
+    if (iq->format == "wav") {
+      WavFormat wav;
+      ReadWavHeader(*bytes, wav, error);
+      encoding = wav.encoding;
+    } else {
+      encoding = *ParseRawFormat(iq->format);
+    }
+    DemodSettings settings;
+    settings.mode = iq->iq.symbolRate < 500e3 ? "lrit" : "hrit";
+    settings.symbolRate = iq->iq.symbolRate;
+    settings.alpha = iq->iq.alpha;
+    settings.plotsDir = (root / "plots").string();
+    demod = DemodulatedInput::FromSource(
+        std::make_unique<SampleSource>(std::move(bytes), encoding, iq->iq.sampleRate, std::nullopt), settings, error);
+    if (!demod) {
+      std::fprintf(stderr, "lritrx demo: %s\n", error.c_str());
+      return kExitFailure;
     }
   }
+  {
+    std::string json = sim::ManifestJson(pass.manifest);
+    if (!WriteFileAtomically((root / "manifest.json").string(), json.data(), json.size(), error))
+      std::fprintf(stderr, "lritrx demo: %s\n", error.c_str());
+  }
 
-  std::FILE* consoleLog = std::fopen((root / "console.log").c_str(), "w");
+  int consoleLog = OpenConsoleLog((root / "console.log").string(), error);
+  if (consoleLog < 0) std::fprintf(stderr, "lritrx demo: %s\n", error.c_str());
   std::vector<std::string> written;
-  LinkCounters link;
+  Sarnavel::Statistics stats;
   ChainCounts counts;
   double seconds = 0;
   {
-    ConsoleTap console(consoleLog);
+    LibraryConsole console(consoleLog, nullptr);
     settings.console = console.stream();
     settings.fileWritten = [&](const std::string& path) { written.push_back(path); };
+    settings.decodeDespiteMarkerErrors = true;  // as receive does by default
     ChainOptions options;
-    options.berRate = 1;  // every good frame reports, so the totals are exact
     options.showCompleted = true;
     ChainReceiver chain(options, settings);
-    auto start = std::chrono::steady_clock::now();
+    Moment start = Now();
     constexpr size_t kBlock = 65536;
-    for (size_t at = 0; at < pass.stream.size(); at += kBlock)
-      chain.Feed(pass.stream.data() + at, std::min(kBlock, pass.stream.size() - at));
+    if (demod) {
+      std::vector<uint8_t> symbols(kBlock);
+      while (!demod->ended()) chain.Feed(symbols.data(), demod->Read(symbols.data(), symbols.size()));
+    } else {
+      for (size_t at = 0; at < pass.stream.size(); at += kBlock)
+        chain.Feed(pass.stream.data() + at, std::min(kBlock, pass.stream.size() - at));
+    }
     chain.Finish();
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    link = console.counters();
+    seconds = SecondsBetween(start, Now());
+    stats = chain.statistics();
     counts = chain.counts();
   }
-  if (consoleLog) std::fclose(consoleLog);
 
   // Only files written by this run count: an earlier run's may still lie
   // in the folders.
@@ -123,26 +180,31 @@ int RunDemo(const Args& args) {
     if (path.find("/lrit/") != std::string::npos) lritFiles.push_back(path);
   RenderOutcome rendered = RenderFiles(lritFiles, (root / "png").string());
 
+  if (demod) {
+    std::fputs(DemodSummary(demod->figures()).c_str(), stdout);
+    if (std::string plotError; !demod->WritePlots(plotError)) std::printf("  plots: %s\n", plotError.c_str());
+  }
   double rate = seconds > 0 ? double(counts.symbols) / seconds : 0;
-  std::printf("Received %llu soft symbols in %.2f s (%.2f Msym/s, %.1fx the LRIT rate)\n",
+  std::printf("Received %llu soft symbols in %.2f s (%.2f Msym/s, %.1fx the HRIT rate, %.1fx LRIT)\n",
               static_cast<unsigned long long>(counts.symbols), seconds, rate / 1e6,
-              rate / kLritSymbolRate);
+              rate / kHritSymbolRate, rate / kLritSymbolRate);
   std::printf("  frames sent      %zu (%zu fill)\n", pass.manifest.frames, pass.manifest.fillFrames);
-  std::printf("  frames received  %ld good, %ld with Reed-Solomon errors\n",
-              link.totalFrames - link.badFrames, link.badFrames);
+  std::printf("  frames received  %llu good, %llu with Reed-Solomon errors\n",
+              static_cast<unsigned long long>(stats.framesGood),
+              static_cast<unsigned long long>(
+                  stats.framesDropped[int(Sarnavel::FrameDrop::ReedSolomon)]));
   std::printf("  corrected        %llu channel symbols by the Viterbi decoder (%.2f %%), "
-              "%ld bits by Reed-Solomon\n",
+              "%llu bits by Reed-Solomon\n",
               static_cast<unsigned long long>(counts.symbolsCorrected),
               counts.symbolsChecked ? 100.0 * double(counts.symbolsCorrected) / double(counts.symbolsChecked) : 0.0,
-              link.correctedBits);
+              static_cast<unsigned long long>(stats.correctedBits));
   std::printf("  files expected   %zu: %zu bit-exact, %zu missing, %zu wrong\n",
               pass.pass.files.size(), exact, missing, wrong);
   for (const std::string& p : problems) std::printf("    %s\n", p.c_str());
   std::printf("  pictures         %zu PNG in %s\n", rendered.written.size(),
               (root / "png").c_str());
   for (const std::string& p : rendered.written) std::printf("    %s\n", p.c_str());
-  std::printf("Output in %s (lrit/, emwin/, link.log, console.log, manifest.json)\n",
-              root.c_str());
+  std::printf("Output in %s (%s)\n", root.c_str(), OutputListing(outDir).c_str());
   return missing == 0 && wrong == 0 ? kExitOk : kExitFailure;
 }
 
