@@ -28,6 +28,7 @@ CommandLine::CommandLine(const std::vector<std::string>& args, const std::set<st
         }
         present_.insert(name);
         values_[name] = value;
+        allValues_[name].push_back(value);
       } else {
         throw UsageError("unknown option " + a);
       }
@@ -43,6 +44,11 @@ std::optional<std::string> CommandLine::Value(const std::string& name) const {
   auto it = values_.find(name);
   if (it == values_.end()) return std::nullopt;
   return it->second;
+}
+
+std::vector<std::string> CommandLine::Values(const std::string& name) const {
+  auto it = allValues_.find(name);
+  return it == allValues_.end() ? std::vector<std::string>{} : it->second;
 }
 
 std::string CommandLine::Value(const std::string& name, const std::string& fallback) const {

@@ -14,6 +14,7 @@
 #include "lritrx/ConsoleTap.h"
 #include "lritrx/OutputFolders.h"
 #include "lritrx/ReceiveSummary.h"
+#include "lritrx/products/ProductStage.h"
 
 namespace lritrx {
 namespace {
@@ -39,6 +40,7 @@ const char* kHelp =
     "  --ber-rate N      statistics line every N frames (default 100)\n"
     "  --stats-json FILE write the summary as JSON to FILE\n"
     "  --quiet           do not pass the processor's lines to standard output\n"
+    "  --no-products     only the received files: no pictures, text or bulletins\n"
     "  --help            this text\n"
     "\n"
     "exit status: 0 when the input was read to its end, 1 when the input cannot be\n"
@@ -51,10 +53,12 @@ double Since(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int RunReceive(const Args& args) {
-  CommandLine cl(args, {"help", "no-nrzm", "nrzm", "show-incoming", "show-completed", "quiet"},
-                 {"format", "out", "ber-rate", "stats-json"});
+  CommandLine cl(args, Joined({"help", "no-nrzm", "nrzm", "show-incoming", "show-completed", "quiet",
+                               kNoProductsFlag}, kProductFlags),
+                 Joined({"format", "out", "ber-rate", "stats-json"}, kProductValues));
   if (cl.Has("help")) {
     std::fputs(kHelp, stdout);
+    std::fputs(kProductOptionsHelp, stdout);
     return kExitOk;
   }
   if (cl.Positional().size() > 1) throw UsageError("one input at most");
@@ -93,7 +97,12 @@ int RunReceive(const Args& args) {
   ReceiveSummary summary;
   summary.input = input;
   summary.format = FormatName(*format);
-  settings.fileWritten = [&](const std::string& path) { summary.files.push_back(path); };
+  auto products = ReceiveProductStage(cl, outDir, settings.syncFiles, console.stream(), error);
+  if (!error.empty()) throw UsageError(error);
+  settings.fileWritten = [&](const std::string& path) {
+    summary.files.push_back(path);
+    if (products) products->FileArrived(path);
+  };
 
   std::unique_ptr<ChainReceiver> chain;
   try {
@@ -121,6 +130,7 @@ int RunReceive(const Args& args) {
   }
   bool readError = std::ferror(in);
   chain->Finish();
+  if (products) products->Finish();
   summary.seconds = Since(start);
   summary.chain = chain->counts();
   summary.link = console.counters();

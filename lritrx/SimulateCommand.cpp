@@ -30,7 +30,14 @@ const char* kHelp =
     "  --seed N       seed of the noise and the picture (default 1)\n"
     "  --invert       carrier locked 180 degrees out: every symbol inverted\n"
     "  --slip N       drop one symbol after every N symbols\n"
-    "  --content C    full (default) or small (the same mix, a fraction of the size)\n"
+    "  --content C    full (default) or small (the same mix, a fraction of the size),\n"
+    "                 or products: GOES-R HRIT imagery in 16 segments, text, admin,\n"
+    "                 DCS and EMWIN (HRIT ZIP and type-214 stream), for the\n"
+    "                 product stage\n"
+    "  --image-order O   products: in (default), shuffled, lost (segment 8 never\n"
+    "                 sent), late (segment 8 after 400 s), interleaved (channels\n"
+    "                 13 and 2 of one time)\n"
+    "  --image-product N products: the imagery's product number (default 19)\n"
     "  --help         this text\n";
 
 bool WriteFile(const std::string& path, const void* data, size_t size) {
@@ -40,10 +47,25 @@ bool WriteFile(const std::string& path, const void* data, size_t size) {
   return std::fclose(f) == 0 && ok;
 }
 
+sim::ProductPassOptions ProductPassFrom(const CommandLine& cl) {
+  sim::ProductPassOptions o;
+  o.product = uint16_t(cl.Integer("image-product", 19, 0, 65535));
+  o.seed = uint32_t(cl.Integer("seed", 1, 0, 0x7FFFFFFF));
+  std::string order = cl.Value("image-order", "in");
+  if (order == "in") o.order = sim::SegmentOrder::InOrder;
+  else if (order == "shuffled") o.order = sim::SegmentOrder::Shuffled;
+  else if (order == "lost") o.order = sim::SegmentOrder::Lost;
+  else if (order == "late") o.order = sim::SegmentOrder::Late;
+  else if (order == "interleaved") o.order = sim::SegmentOrder::Interleaved;
+  else throw UsageError("--image-order must be in, shuffled, lost, late or interleaved");
+  return o;
+}
+
 }  // namespace
 
 int RunSimulate(const Args& args) {
-  CommandLine cl(args, {"help", "invert"}, {"out", "format", "ebn0", "seed", "slip", "content"});
+  CommandLine cl(args, {"help", "invert"}, {"out", "format", "ebn0", "seed", "slip", "content", "image-order",
+                                               "image-product"});
   if (cl.Has("help")) {
     std::fputs(kHelp, stdout);
     return kExitOk;
@@ -60,7 +82,8 @@ int RunSimulate(const Args& args) {
   std::string content = cl.Value("content", "full");
   if (content == "full") options.content = sim::PassContent::Full;
   else if (content == "small") options.content = sim::PassContent::Small;
-  else throw UsageError("--content must be full or small");
+  else if (content == "products") options.products = ProductPassFrom(cl);
+  else throw UsageError("--content must be full, small or products");
   if (cl.Value("ebn0", "") == "inf") options.channel.ebN0dB = INFINITY;
   else options.channel.ebN0dB = cl.Number("ebn0", 6.0);
   if (options.channel.ebN0dB < -10 || options.channel.ebN0dB > 100)

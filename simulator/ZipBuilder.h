@@ -1,0 +1,16 @@
+#pragma once
+// ZIP archives in memory (libzip, deflated), as EMWIN carries bulletins,
+// with any member names, for tests of hostile archives too.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sim {
+
+using ZipMembers = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+
+// Empty when libzip fails.
+std::vector<uint8_t> BuildZip(const ZipMembers& members);
+
+}  // namespace sim
