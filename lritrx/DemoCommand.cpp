@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
 #include <set>
 
 #include "lritrx/ChainReceiver.h"
@@ -16,6 +17,7 @@
 #include "lritrx/ReceiveSummary.h"
 #include "lritrx/Render.h"
 #include "lritrx/SimulatedPass.h"
+#include "lritrx/products/ProductStage.h"
 
 namespace lritrx {
 namespace {
@@ -31,7 +33,9 @@ const char* kHelp =
     "  --out DIR     instead of ./demo-out\n"
     "  --ebn0 DB     channel Eb/N0 (default 6)\n"
     "  --seed N      noise and picture seed (default 1)\n"
-    "  --content C   full (default) or small\n"
+    "  --content C   full (default), small, or products (GOES-R HRIT imagery named\n"
+    "                by satellite, channel and time, in false colour too; text and\n"
+    "                EMWIN bulletins)\n"
     "  --help        this text\n"
     "\n"
     "exit status: 0 when every file of the pass was recovered bit-exact.\n";
@@ -50,7 +54,8 @@ int RunDemo(const Args& args) {
   sim.channel.seed = uint64_t(cl.Integer("seed", 1, 0, 0x7FFFFFFF));
   std::string content = cl.Value("content", "full");
   if (content == "small") sim.content = sim::PassContent::Small;
-  else if (content != "full") throw UsageError("--content must be full or small");
+  else if (content == "products") sim.products = sim::ProductPassOptions{19, sim::SegmentOrder::Interleaved, 480, 1};
+  else if (content != "full") throw UsageError("--content must be full, small or products");
   std::string outDir = cl.Value("out", "./demo-out");
 
   Sarnavel::Settings settings;
@@ -75,14 +80,21 @@ int RunDemo(const Args& args) {
   }
 
   std::FILE* consoleLog = std::fopen((root / "console.log").c_str(), "w");
-  std::vector<std::string> written;
+  std::vector<std::string> written, pictures;
   LinkCounters link;
   ChainCounts counts;
   double seconds = 0;
   {
     ConsoleTap console(consoleLog);
     settings.console = console.stream();
-    settings.fileWritten = [&](const std::string& path) { written.push_back(path); };
+    ProductOptions productOptions;
+    productOptions.outDir = outDir;
+    productOptions.falseColour = true;
+    ProductStage products(productOptions, console.stream(), stderr);
+    settings.fileWritten = [&](const std::string& path) {
+      written.push_back(path);
+      products.FileArrived(path);
+    };
     ChainOptions options;
     options.berRate = 1;  // every good frame reports, so the totals are exact
     options.showCompleted = true;
@@ -92,6 +104,12 @@ int RunDemo(const Args& args) {
     for (size_t at = 0; at < pass.stream.size(); at += kBlock)
       chain.Feed(pass.stream.data() + at, std::min(kBlock, pass.stream.size() - at));
     chain.Finish();
+    products.Finish();
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root / "images", ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+      if (it->is_regular_file()) pictures.push_back(fs::relative(it->path(), root).string());
+    std::sort(pictures.begin(), pictures.end());
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     link = console.counters();
     counts = chain.counts();
@@ -141,7 +159,10 @@ int RunDemo(const Args& args) {
   std::printf("  pictures         %zu PNG in %s\n", rendered.written.size(),
               (root / "png").c_str());
   for (const std::string& p : rendered.written) std::printf("    %s\n", p.c_str());
-  std::printf("Output in %s (lrit/, emwin/, link.log, console.log, manifest.json)\n",
+  std::printf("  named pictures   %zu in %s\n", pictures.size(), (root / "images").c_str());
+  for (const std::string& p : pictures) std::printf("    %s\n", p.c_str());
+  std::printf("Output in %s (lrit/, emwin/, images/, text/, admin/, dcs/, link.log, console.log,\n"
+              "  manifest.json)\n",
               root.c_str());
   return missing == 0 && wrong == 0 ? kExitOk : kExitFailure;
 }
