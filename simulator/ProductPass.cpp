@@ -110,6 +110,10 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> ProductPassStreamBulle
           {"SPSMIAFL.TXT", EmwinText(1500, 12)}};
 }
 
+std::vector<std::pair<std::string, std::vector<uint8_t>>> ProductPassZisBulletins() {
+  return {{"RADUS1SV.TXT", Text("RADAR SUMMARY\r\nNO SIGNIFICANT ECHOES.\r\n")}};
+}
+
 Pass BuildProductPass(const ProductPassOptions& o) {
   Pass pass;
   Sender send{pass};
@@ -155,6 +159,10 @@ Pass BuildProductPass(const ProductPassOptions& o) {
       stream.insert(stream.end(), packets.begin(), packets.end());
       pass.files.push_back({name, "emwin", EmwinBulletinFile(content)});
     }
+    Bytes zis = BuildZip(ProductPassZisBulletins());
+    Bytes packets = EmwinBulletin("RADUS1SV.ZIS", zis);
+    stream.insert(stream.end(), packets.begin(), packets.end());
+    pass.files.push_back({"RADUS1SV.ZIP", "emwin", EmwinBulletinFile(zis)});
     stream.resize(stream.size() + 2 * kEmwinPieceBytes, 0);
     uint16_t sequence = 0;
     for (const Bytes& piece : CutEmwinPieces(stream))

@@ -38,6 +38,10 @@ std::vector<uint8_t> ProductPassPixels(int side, int channel, uint32_t seed);
 std::vector<std::pair<std::string, std::vector<uint8_t>>> ProductPassArchiveBulletins();
 std::vector<std::pair<std::string, std::vector<uint8_t>>> ProductPassStreamBulletins();
 
+// The stream's ZIS archive "RADUS1SV.ZIS" (written as RADUS1SV.ZIP) and
+// what it holds.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> ProductPassZisBulletins();
+
 Pass BuildProductPass(const ProductPassOptions& options);
 
 }  // namespace sim

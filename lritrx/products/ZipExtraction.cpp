@@ -40,8 +40,24 @@ bool IsSafeMemberName(const std::string& name) {
   return true;
 }
 
+size_t ZipArchiveEnd(const uint8_t* data, size_t size) {
+  constexpr size_t kEndRecord = 22;
+  if (size < kEndRecord) return size;
+  const size_t earliest = size > kEndRecord + 65535 + 1024 ? size - kEndRecord - 65535 - 1024 : 0;
+  for (size_t at = size - kEndRecord + 1; at-- > earliest;) {
+    if (data[at] == 'P' && data[at + 1] == 'K' && data[at + 2] == 5 && data[at + 3] == 6) {
+      size_t end = at + kEndRecord + (size_t(data[at + 20]) | size_t(data[at + 21]) << 8);
+      return end <= size ? end : size;
+    }
+  }
+  return size;
+}
+
 ZipContents ReadZipArchive(const uint8_t* data, size_t size, uint64_t limitBytes) {
   ZipContents out;
+  // EMWIN files come in whole 1024-byte parts: what follows the archive's
+  // end record is padding.
+  size = ZipArchiveEnd(data, size);
   auto refuse = [&](const std::string& why) {
     out.members.clear();
     out.refused = why;

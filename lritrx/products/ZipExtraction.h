@@ -25,6 +25,10 @@ constexpr uint64_t kDefaultZipLimit = 64ull << 20;
 
 ZipContents ReadZipArchive(const uint8_t* data, size_t size, uint64_t limitBytes);
 
+// Where the archive ends: just after its end-of-central-directory record
+// (and comment); `size` when there is none.
+size_t ZipArchiveEnd(const uint8_t* data, size_t size);
+
 // True when `name` is one plain file name: not empty, ".", "..", no '/',
 // '\\', control character or DEL.
 bool IsSafeMemberName(const std::string& name);

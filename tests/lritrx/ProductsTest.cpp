@@ -160,6 +160,18 @@ TEST(Products, InterleavedImagesBothWhole) {
   EXPECT_EQ(ch02.pixels, sim::ProductPassPixels(kSide, 2, 1));
 }
 
+// One image at a time: the second channel's first segment ends the first
+// channel's image (partial, one segment), whose later segments are then
+// late; the second channel's image comes whole.
+TEST(Products, ImagesInProgressBounded) {
+  TempFolder tmp;
+  ProgramRun run = ReceivePass(tmp, {"--image-order", "interleaved"}, {"--images-in-progress", "1"});
+  EXPECT_TRUE(fs::exists(tmp.path() / "out" / (kCh02 + ".png")));
+  EXPECT_NE(run.out.find(kCh13 + "_partial.png (partial image, 1 of 16 segments)"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.err.find("late segment 2 of goes19/fd/ch13"), std::string::npos) << run.err;
+}
+
 struct Satellite {
   const char* product;
   const char* path;
@@ -218,6 +230,11 @@ TEST(Products, TextAdminDcsAndBulletins) {
     EXPECT_EQ(Bytes(out / "emwin" / name), content) << name;
   for (const auto& [name, content] : sim::ProductPassStreamBulletins())
     EXPECT_TRUE(fs::exists(out / "emwin" / name)) << name;
+  // The stream's ZIS archive stays as the processor wrote it, padding and
+  // all, and is unpacked beside it.
+  for (const auto& [name, content] : sim::ProductPassZisBulletins())
+    EXPECT_EQ(Bytes(out / "emwin" / name), content) << name;
+  EXPECT_EQ(fs::file_size(out / "emwin/RADUS1SV.ZIP") % 1024, 0u);
   EXPECT_EQ(Bytes(out / "emwin/A_EMWIN_20261224120100.ZIP"),
             sim::BuildZip(sim::ProductPassArchiveBulletins()));
 }
@@ -228,7 +245,8 @@ TEST(Products, EmwinFiltersKeepOnlyMatchingBulletins) {
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(tmp.path() / "out/emwin"))
     names.insert(e.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"ZFPSFOCA.TXT", "FFWOAXNY.TXT"}));
+  // The stream's archive stays; what it holds is filtered.
+  EXPECT_EQ(names, (std::set<std::string>{"ZFPSFOCA.TXT", "FFWOAXNY.TXT", "RADUS1SV.ZIP"}));
 }
 
 // An HRIT EMWIN file (type 2, product 9, compression 10) holding `zip`.
