@@ -8,8 +8,9 @@ namespace lritrx {
 namespace {
 
 // Sizes come from received headers: a picture larger than any real image
-// (a full disk is 5424 x 5424) is refused rather than allocated.
-constexpr size_t kMaxPixels = size_t(1) << 26;
+// (a full disk is 5424 x 5424, 29.4 M pixels) is refused rather than
+// allocated, so that the images in progress stay within a known bound.
+constexpr size_t kMaxPixels = size_t(1) << 25;
 constexpr size_t kRememberedImages = 64;
 
 int BytesPerSample(int bits) { return bits > 8 ? 2 : 1; }

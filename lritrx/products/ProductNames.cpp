@@ -145,6 +145,8 @@ NameFields FromAncillary(const std::string& text) {
   return f;
 }
 
+constexpr size_t kMaxStemBytes = 200;
+
 std::string Upper(std::string s) {
   for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -231,6 +233,8 @@ std::string AnnotationStem(const LritFile& file, const std::string& fallback) {
   while (!text.empty() && (text.back() == '\0' || text.back() == ' ')) text.pop_back();
   if (text.size() > 5 && text.compare(text.size() - 5, 5, ".lrit") == 0) text.resize(text.size() - 5);
   if (text.empty()) return fallback;
+  // Within the file systems' 255 bytes a name, with room for an extension.
+  if (text.size() > kMaxStemBytes) text.resize(kMaxStemBytes);
   return SafeProductName(text);
 }
 

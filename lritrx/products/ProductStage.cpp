@@ -39,6 +39,14 @@ std::vector<uint8_t> Resampled(const std::vector<uint8_t>& grey, int w, int h, i
   return out;
 }
 
+// The key header (record 7) names a key: the data is not pixels.
+bool Encrypted(const LritFile& f) {
+  for (const HeaderRecord& r : f.records)
+    if (r.type == 7 && std::any_of(r.payload.begin(), r.payload.end(), [](uint8_t b) { return b != 0; }))
+      return true;
+  return false;
+}
+
 std::string PairKey(const ProductIdentity& id) {
   return id.satellite + "/" + id.region + "/" + TimeStamp(id.time);
 }
@@ -106,11 +114,15 @@ void ProductStage::LritArrived(const std::string& path, const std::vector<uint8_
     } else if (f.image->bitsPerPixel != 1 && (f.image->bitsPerPixel < 8 || f.image->bitsPerPixel > 16)) {
       notes.push_back(path + ": " + std::to_string(f.image->bitsPerPixel) +
                       " bits per pixel not supported");
-    } else if (f.product && f.product->compression != 0 && f.product->compression != 1) {
-      // Only Rice (expanded by the receiver) or none: other coding is not
-      // pixels as they stand.
-      notes.push_back(path + ": compression " + std::to_string(f.product->compression) +
+    } else if ((f.product && f.product->compression != 0 && f.product->compression != 1) ||
+               f.image->compression > 1) {
+      // Only Rice (expanded by the receiver) or none: other coding (JPEG,
+      // GIF, ...) is not pixels as they stand.
+      notes.push_back(path + ": compression " +
+                      std::to_string(f.product ? f.product->compression : f.image->compression) +
                       " not decoded");
+    } else if (Encrypted(f)) {
+      notes.push_back(path + ": encrypted");
     } else {
       gatherer_.Add(f, IdentifyProduct(f), streamMs_, done, notes);
     }

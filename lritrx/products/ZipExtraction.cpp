@@ -34,7 +34,9 @@ std::string Printable(const std::string& name) {
 }  // namespace
 
 bool IsSafeMemberName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
+  // Longer names would not fit a file system's 255 bytes with our temporary
+  // suffix; EMWIN names are 8.3.
+  if (name.empty() || name == "." || name == ".." || name.size() > 200) return false;
   for (unsigned char c : name)
     if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
   return true;

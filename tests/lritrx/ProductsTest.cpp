@@ -299,12 +299,38 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Hostile{"parent", {{"OK.TXT", {'a'}}, {"../x", {'b'}}}, {}, "unsafe member name '../x'"},
         Hostile{"absolute", {{"/abs_emwin_member", {'c'}}}, {}, "unsafe member name '/abs_emwin_member'"},
+        Hostile{"long_name", {{std::string(240, 'L'), {'c'}}}, {}, "unsafe member name 'LLLL"},
         Hostile{"subfolder", {{"a/b.TXT", {'c'}}}, {}, "unsafe member name 'a/b.TXT'"},
         // Zeros deflate a thousandfold: 65 MB in an archive of some 64 KB.
         Hostile{"bomb", {{"BOMB.TXT", std::vector<uint8_t>(65u << 20, 0)}}, {}, "expands beyond 67108864 bytes"},
         Hostile{"bound", {{"A.TXT", std::vector<uint8_t>(700000, 'a')}, {"B.TXT", std::vector<uint8_t>(700000, 'b')}},
                 {"--zip-limit-mb", "1"}, "expands beyond 1048576 bytes"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Coded or encrypted image data is not pixels: no picture, a line each.
+TEST(Products, ImagesThatAreNotPixelsAreSkipped) {
+  TempFolder tmp;
+  auto image = [](uint8_t compression, uint8_t key) {
+    return sim::LritFileBuilder()
+        .Primary(0)
+        .ImageStructure(8, 4, 2, 0)
+        .Record(7, {key, 0, 0, 0, 0, 0, 0, 0})
+        .Annotation("OR_ABI-L2-CMIPF-M6C13_G19_s20263581200204_e1_c1.lrit")
+        .Product(19, compression, 13)
+        .Data({1, 2, 3, 4, 5, 6, 7, 8})
+        .Build();
+  };
+  WriteBytes(tmp.path() / "jpeg.lrit", image(2, 0));
+  WriteBytes(tmp.path() / "encrypted.lrit", image(0, 5));
+  WriteBytes(tmp.path() / "plain.lrit", image(0, 0));
+  ProgramRun run = RunLritrx({"products", "jpeg.lrit", "encrypted.lrit", "--out", "out"}, tmp.path());
+  EXPECT_NE(run.err.find("jpeg.lrit: compression 2 not decoded"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("encrypted.lrit: encrypted"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(tmp.path() / "out/images"));
+  // The same file with neither is a picture.
+  run = RunLritrx({"products", "plain.lrit", "--out", "out"}, tmp.path());
+  EXPECT_TRUE(fs::exists(tmp.path() / "out" / (kCh13 + ".png"))) << run.out << run.err;
+}
 
 TEST(Products, NotAZipArchiveIsRefused) {
   TempFolder tmp;
