@@ -15,6 +15,15 @@ constexpr size_t kRememberedImages = 64;
 
 int BytesPerSample(int bits) { return bits > 8 ? 2 : 1; }
 
+// The receiver expands Rice data deeper than 8 bits in the byte order the
+// Rice record's options say (16: most significant byte first, as GOES sends).
+bool RiceLeastSignificantFirst(const LritFile& f) {
+  if (!f.product || f.product->compression != 1) return false;
+  for (const HeaderRecord& r : f.records)
+    if (r.type == 131 && r.payload.size() >= 2) return ((r.payload[0] << 8 | r.payload[1]) & 16) == 0;
+  return false;  // without the record the receiver uses its defaults (49: MSB first)
+}
+
 // The segment's rows as the picture stores them, and how many whole rows
 // the data held.
 std::vector<uint8_t> SegmentRows(const LritFile& f, int columns, int lines, int& rowsHeld) {
@@ -27,6 +36,8 @@ std::vector<uint8_t> SegmentRows(const LritFile& f, int columns, int lines, int&
     rowsHeld = int(std::min<size_t>(size_t(lines), have / size_t(columns)));
   } else {
     std::copy_n(f.data.begin(), std::min(out.size(), f.data.size()), out.begin());
+    if (bytes == 2 && RiceLeastSignificantFirst(f))
+      for (size_t i = 0; i + 1 < out.size(); i += 2) std::swap(out[i], out[i + 1]);
     rowsHeld = int(std::min<size_t>(size_t(lines), f.data.size() / (size_t(columns) * bytes)));
   }
   return out;

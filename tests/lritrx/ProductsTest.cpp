@@ -405,46 +405,50 @@ TEST(Products, JpegOnRequest) {
   EXPECT_EQ(uint8_t(jpg[1]), 0xD8);
 }
 
-// Ten bits a pixel: a 16-bit PNG holding the samples as they are.
+// Ten bits a pixel: a 16-bit PNG holding the samples as they are, also
+// when the Rice options had the receiver expand them least significant
+// byte first.
 TEST(Products, DeepImageIsSixteenBitPng) {
-  TempFolder tmp;
-  std::vector<uint8_t> data;
+  std::vector<uint8_t> samples;
   for (int i = 0; i < 12; ++i) {
-    uint16_t v = uint16_t(i * 85);  // up to 935 of 1023
-    data.push_back(uint8_t(v >> 8));
-    data.push_back(uint8_t(v));
+    uint16_t v = uint16_t(i * 85 + 3);  // up to 938 of 1023
+    samples.push_back(uint8_t(v >> 8));
+    samples.push_back(uint8_t(v));
   }
-  WriteBytes(tmp.path() / "deep.lrit",
-             sim::LritFileBuilder()
-                 .Primary(0)
-                 .ImageStructure(10, 4, 3, 0)
-                 .Annotation("OR_ABI-L2-CMIPC-M6C07_G18_s20263581201170_e1_c1.lrit")
-                 .Product(18, 0, 7)
-                 .Data(data)
-                 .Build());
-  ProgramRun run = RunLritrx({"products", "deep.lrit", "--out", "out"}, tmp.path());
-  ASSERT_EQ(run.status, 0) << run.err;
-  fs::path png = tmp.path() / "out/images/goes18/conus/ch07/2026-12-24/GOES18_CONUS_CH07_20261224T120117Z.png";
-  std::string bytes = ReadText(png);
-  ASSERT_GT(bytes.size(), 33u) << run.out << run.err;
-  EXPECT_EQ(uint8_t(bytes[24]), 16);  // bit depth in IHDR
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, png.c_str()));
-  png_image_free(&image);
-  // The samples themselves: libpng's low-level reader, without transforms.
-  std::FILE* f = std::fopen(png.c_str(), "rb");
-  ASSERT_TRUE(f);
-  png_structp rd = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(rd);
-  png_init_io(rd, f);
-  png_read_png(rd, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  png_bytepp rows = png_get_rows(rd, info);
-  std::vector<uint8_t> got;
-  for (int y = 0; y < 3; ++y) got.insert(got.end(), rows[y], rows[y] + 8);
-  png_destroy_read_struct(&rd, &info, nullptr);
-  std::fclose(f);
-  EXPECT_EQ(got, data);
+  for (bool lsbFirst : {false, true}) {
+    TempFolder tmp;
+    std::vector<uint8_t> data = samples;
+    if (lsbFirst)
+      for (size_t i = 0; i < data.size(); i += 2) std::swap(data[i], data[i + 1]);
+    sim::LritFileBuilder b;
+    b.Primary(0)
+        .ImageStructure(10, 4, 3, 1)
+        .Annotation("OR_ABI-L2-CMIPC-M6C07_G18_s20263581201170_e1_c1.lrit")
+        .Product(18, 1, 7)
+        .Rice(lsbFirst ? 0x21 : 0x31, 16, 1)
+        .Data(data);
+    WriteBytes(tmp.path() / "deep.lrit", b.Build());
+    ProgramRun run = RunLritrx({"products", "deep.lrit", "--out", "out"}, tmp.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    fs::path png =
+        tmp.path() / "out/images/goes18/conus/ch07/2026-12-24/GOES18_CONUS_CH07_20261224T120117Z.png";
+    std::string bytes = ReadText(png);
+    ASSERT_GT(bytes.size(), 33u) << run.out << run.err;
+    EXPECT_EQ(uint8_t(bytes[24]), 16);  // bit depth in IHDR
+    // The samples themselves: libpng's low-level reader, without transforms.
+    std::FILE* f = std::fopen(png.c_str(), "rb");
+    ASSERT_TRUE(f);
+    png_structp rd = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(rd);
+    png_init_io(rd, f);
+    png_read_png(rd, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_bytepp rows = png_get_rows(rd, info);
+    std::vector<uint8_t> got;
+    for (int y = 0; y < 3; ++y) got.insert(got.end(), rows[y], rows[y] + 8);
+    png_destroy_read_struct(&rd, &info, nullptr);
+    std::fclose(f);
+    EXPECT_EQ(got, samples) << lsbFirst;
+  }
 }
 
 // The recorded GOES-16 full disk: one whole segment (channel 2) and the
