@@ -29,6 +29,9 @@ const char* kHelp =
     "  --out DIR          where the products go (required)\n"
     "  --no-fsync         do not flush each product to the disk before naming it\n"
     "  --help             this text\n"
+    "\n"
+    "exit status: 0 when every input could be read and every product written; 1\n"
+    "otherwise; 2 for unusable arguments.\n"
     "\n";
 
 struct Input {

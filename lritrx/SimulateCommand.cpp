@@ -36,7 +36,8 @@ const char* kHelp =
     "                 product stage\n"
     "  --image-order O   products: in (default), shuffled, lost (segment 8 never\n"
     "                 sent), late (segment 8 after 400 s), interleaved (channels\n"
-    "                 13 and 2 of one time)\n"
+    "                 13 and 2 of one time), next (segment 8 lost, then the next\n"
+    "                 image of the channel a minute on)\n"
     "  --image-product N products: the imagery's product number (default 19)\n"
     "  --help         this text\n";
 
@@ -57,7 +58,8 @@ sim::ProductPassOptions ProductPassFrom(const CommandLine& cl) {
   else if (order == "lost") o.order = sim::SegmentOrder::Lost;
   else if (order == "late") o.order = sim::SegmentOrder::Late;
   else if (order == "interleaved") o.order = sim::SegmentOrder::Interleaved;
-  else throw UsageError("--image-order must be in, shuffled, lost, late or interleaved");
+  else if (order == "next") o.order = sim::SegmentOrder::NextImage;
+  else throw UsageError("--image-order must be in, shuffled, lost, late, interleaved or next");
   return o;
 }
 

@@ -22,11 +22,12 @@ constexpr uint8_t kTextFile = 2, kDcsFile = 130;
 
 Bytes Text(const std::string& s) { return {s.begin(), s.end()}; }
 
-std::string GoesRAnnotation(uint16_t product, int channel) {
+// `minute` past 12:00 of the image's start.
+std::string GoesRAnnotation(uint16_t product, int channel, int minute = 0) {
   char s[128];
   std::snprintf(s, sizeof s,
-                "OR_ABI-L2-CMIPF-M6C%02d_G%02u_s20263581200204_e20263581209524_c20263581209577.lrit",
-                channel, product);
+                "OR_ABI-L2-CMIPF-M6C%02d_G%02u_s202635812%02d204_e20263581209524_c20263581209577.lrit",
+                channel, product, minute);
   return s;
 }
 
@@ -61,7 +62,8 @@ struct Sender {
   }
 };
 
-LritFileBuilder Segment(const ProductPassOptions& o, int channel, int seq, uint32_t ms) {
+LritFileBuilder Segment(const ProductPassOptions& o, int channel, int seq, uint32_t ms,
+                        int minute = 0) {
   const int lines = o.side / kSegments;
   std::vector<uint8_t> pixels = ProductPassPixels(o.side, channel, o.seed);
   Bytes data(pixels.begin() + ptrdiff_t(size_t(seq) * lines * o.side),
@@ -70,7 +72,7 @@ LritFileBuilder Segment(const ProductPassOptions& o, int channel, int seq, uint3
   b.Primary(kImageFile)
       .ImageStructure(8, uint16_t(o.side), uint16_t(lines), 0)
       .Navigation("GEOS(-075.2)", 0x00140000, 0xFFEC0000, uint32_t(o.side / 2), uint32_t(o.side / 2))
-      .Annotation(GoesRAnnotation(o.product, channel))
+      .Annotation(GoesRAnnotation(o.product, channel, minute))
       .TimeStamp(kProductPassDay, ms)
       .Record(kAncillaryText, Text(Ancillary(o.product, channel)))
       .Segment(uint16_t(seq), uint16_t(0x6400 + channel), kSegments, 0, uint16_t(seq * lines),
@@ -117,22 +119,27 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> ProductPassZisBulletin
 Pass BuildProductPass(const ProductPassOptions& o) {
   Pass pass;
   Sender send{pass};
-  auto segment = [&](int channel, int seq, uint32_t ms) {
-    std::string annotation = GoesRAnnotation(o.product, channel);
+  auto segment = [&](int channel, int seq, uint32_t ms, int minute = 0) {
+    std::string annotation = GoesRAnnotation(o.product, channel, minute);
     // Names of segmented files other than product 16 depend on the
     // receiver's version: only product 16's are listed.
-    send.File(send.images, Segment(o, channel, seq, ms), ReceivedName(annotation, o.product, true, seq),
-              o.product == 16);
+    send.File(send.images, Segment(o, channel, seq, ms, minute),
+              ReceivedName(annotation, o.product, true, seq), o.product == 16);
   };
   std::vector<int> order(kSegments);
   for (int i = 0; i < kSegments; ++i) order[size_t(i)] = i;
   if (o.order == SegmentOrder::Shuffled) std::shuffle(order.begin(), order.end(), std::mt19937(o.seed));
-  if (o.order == SegmentOrder::Lost || o.order == SegmentOrder::Late) order.erase(order.begin() + 7);
+  if (o.order == SegmentOrder::Lost || o.order == SegmentOrder::Late ||
+      o.order == SegmentOrder::NextImage)
+    order.erase(order.begin() + 7);
   for (size_t i = 0; i < order.size(); ++i) {
     const uint32_t ms = kProductPassStartMs + uint32_t(i) * 1000;
     segment(13, order[i], ms);
     if (o.order == SegmentOrder::Interleaved) segment(2, order[i], ms + 500);
   }
+  if (o.order == SegmentOrder::NextImage)
+    for (int seq = 0; seq < kSegments; ++seq)
+      segment(13, seq, kProductPassStartMs + 60000 + uint32_t(seq) * 1000, 1);
 
   const uint32_t later = kProductPassStartMs + 60000;
   send.File(send.others,

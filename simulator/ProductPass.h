@@ -19,6 +19,7 @@ enum class SegmentOrder {
   Lost,         // segment 8 never sent
   Late,         // segment 8 sent after the clock has run 400 s on
   Interleaved,  // channel 13 and channel 2 of the same time, segment by segment
+  NextImage,    // segment 8 never sent; then the next channel-13 image, a minute on
 };
 
 struct ProductPassOptions {

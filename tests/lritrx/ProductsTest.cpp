@@ -151,6 +151,20 @@ TEST(Products, PartialImageWrittenAtTheTimeOut) {
   EXPECT_LT(partial, admin);
 }
 
+// The next image of the same product ends the one before it, long before
+// its time-out: the first is written partial as the second begins.
+TEST(Products, NextImageOfTheProductEndsTheOneBefore) {
+  TempFolder tmp;
+  ProgramRun run = ReceivePass(tmp, {"--image-order", "next"}, {"--image-timeout", "3000"});
+  size_t first = run.out.find("GOES19_FD_CH13_20261224T120020Z_partial.png");
+  size_t second = run.out.find("GOES19_FD_CH13_20261224T120120Z.png");
+  size_t text = run.out.find("NOAA_GOES_TEXT_20261224.txt");
+  ASSERT_NE(first, std::string::npos) << run.out;
+  ASSERT_NE(second, std::string::npos) << run.out;
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, text);
+}
+
 // Interleaved channels are two images, each whole.
 TEST(Products, InterleavedImagesBothWhole) {
   TempFolder tmp;
