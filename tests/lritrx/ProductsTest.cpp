@@ -279,7 +279,21 @@ struct Hostile {
   sim::ZipMembers members;
   std::vector<std::string> options;
   const char* reason;
+  bool understated = false;  // the archive states 100 bytes for each member
 };
+
+// Sets every stated uncompressed size (local and central headers) to 100.
+void Understate(std::vector<uint8_t>& zip) {
+  auto put = [&](size_t at) {
+    zip[at] = 100;
+    zip[at + 1] = zip[at + 2] = zip[at + 3] = 0;
+  };
+  for (size_t i = 0; i + 46 <= zip.size(); ++i) {
+    if (zip[i] != 'P' || zip[i + 1] != 'K') continue;
+    if (zip[i + 2] == 3 && zip[i + 3] == 4) put(i + 22);
+    if (zip[i + 2] == 1 && zip[i + 3] == 2) put(i + 24);
+  }
+}
 
 void PrintTo(const Hostile& c, std::ostream* os) { *os << c.name; }
 
@@ -291,6 +305,7 @@ TEST_P(HostileArchives, RefusedWithoutWriting) {
   TempFolder tmp;
   std::vector<uint8_t> zip = sim::BuildZip(c.members);
   ASSERT_FALSE(zip.empty());
+  if (c.understated) Understate(zip);
   fs::create_directories(tmp.path() / "in/deep");
   WriteBytes(tmp.path() / "in/deep/hostile.lrit", HritEmwinFile(zip));
   std::vector<std::string> args = {"products", "in/deep/hostile.lrit", "--out", "in/deep/out"};
@@ -317,6 +332,9 @@ INSTANTIATE_TEST_SUITE_P(
         Hostile{"subfolder", {{"a/b.TXT", {'c'}}}, {}, "unsafe member name 'a/b.TXT'"},
         // Zeros deflate a thousandfold: 65 MB in an archive of some 64 KB.
         Hostile{"bomb", {{"BOMB.TXT", std::vector<uint8_t>(65u << 20, 0)}}, {}, "expands beyond 67108864 bytes"},
+        // The same bomb claiming 100 bytes: the bytes are counted as they come.
+        Hostile{"understated_bomb", {{"BOMB.TXT", std::vector<uint8_t>(65u << 20, 0)}}, {},
+                "expands beyond 67108864 bytes", true},
         Hostile{"bound", {{"A.TXT", std::vector<uint8_t>(700000, 'a')}, {"B.TXT", std::vector<uint8_t>(700000, 'b')}},
                 {"--zip-limit-mb", "1"}, "expands beyond 1048576 bytes"}),
     [](const auto& info) { return std::string(info.param.name); });
