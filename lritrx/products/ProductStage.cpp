@@ -53,10 +53,22 @@ std::string PairKey(const ProductIdentity& id) {
 
 }  // namespace
 
+namespace {
+
+ProductStage::LineSink Printer(std::FILE* f) {
+  if (!f) return {};
+  return [f](const std::string& line) { std::fprintf(f, "%s\n", line.c_str()); };
+}
+
+}  // namespace
+
 ProductStage::ProductStage(const ProductOptions& options, std::FILE* lines, std::FILE* problems)
+    : ProductStage(options, Printer(lines), Printer(problems)) {}
+
+ProductStage::ProductStage(const ProductOptions& options, LineSink lines, LineSink problems)
     : options_(options),
-      lines_(lines),
-      problems_(problems),
+      lines_(std::move(lines)),
+      problems_(std::move(problems)),
       filter_(options.emwinFilters),
       gatherer_(GatherLimits{int64_t(options.imageTimeoutSeconds * 1000), options.imagesInProgress,
                              options.minSegments}) {
@@ -70,7 +82,7 @@ ProductStage::ProductStage(const ProductOptions& options, std::FILE* lines, std:
 ProductStage::~ProductStage() = default;
 
 void ProductStage::Problem(const std::string& text) {
-  if (problems_) std::fprintf(problems_, "PRODUCT PROBLEM: %s\n", text.c_str());
+  if (problems_) problems_("PRODUCT PROBLEM: " + text);
 }
 
 void ProductStage::FileArrived(const std::string& path) {
@@ -276,7 +288,7 @@ bool ProductStage::Write(const std::string& relative, const std::vector<uint8_t>
     ++counts_.failures;
     return false;
   }
-  if (lines_) std::fprintf(lines_, "PRODUCT WRITTEN: %s (%s)\n", relative.c_str(), what.c_str());
+  if (lines_) lines_("PRODUCT WRITTEN: " + relative + " (" + what + ")");
   return true;
 }
 

@@ -10,6 +10,7 @@
 // leave it where it is, and the end of the stream finishes every image.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,8 +33,11 @@ struct ProductCounts {
 
 class ProductStage {
  public:
-  // Product lines ("PRODUCT WRITTEN: ...") go to `lines` (may be null),
-  // problems to `problems`.
+  // Each line, without its newline: what was written ("PRODUCT WRITTEN:
+  // ..."), and problems ("PRODUCT PROBLEM: ..."). Either may be empty.
+  using LineSink = std::function<void(const std::string& line)>;
+  ProductStage(const ProductOptions& options, LineSink lines, LineSink problems);
+  // The same, printing to streams (null: not printed).
   ProductStage(const ProductOptions& options, std::FILE* lines, std::FILE* problems);
   ~ProductStage();
 
@@ -63,8 +67,8 @@ class ProductStage {
   void Problem(const std::string& text);
 
   ProductOptions options_;
-  std::FILE* lines_;
-  std::FILE* problems_;
+  LineSink lines_;
+  LineSink problems_;
   std::string setupError_;
   std::optional<ColourTable> colours_;
   BulletinFilter filter_;
