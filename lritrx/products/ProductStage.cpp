@@ -96,19 +96,47 @@ void ProductStage::FileArrived(const std::string& path) {
   else LritArrived(path, *bytes);
 }
 
+namespace {
+
+// Why the pixels of an image file cannot be used as they stand; empty when
+// they can.
+std::string Unusable(const LritFile& f) {
+  if (!f.image || f.image->columns == 0 || f.image->lines == 0) return "image without image structure";
+  if (f.image->bitsPerPixel != 1 && (f.image->bitsPerPixel < 8 || f.image->bitsPerPixel > 16))
+    return std::to_string(f.image->bitsPerPixel) + " bits per pixel not supported";
+  // Only Rice (expanded by the receiver) or none: other coding (JPEG, GIF,
+  // ...) is not pixels as they stand.
+  if ((f.product && f.product->compression != 0 && f.product->compression != 1) ||
+      f.image->compression > 1)
+    return "compression " +
+           std::to_string(f.product ? f.product->compression : f.image->compression) + " not decoded";
+  if (Encrypted(f)) return "encrypted";
+  return "";
+}
+
+}  // namespace
+
 void ProductStage::LritArrived(const std::string& path, const std::vector<uint8_t>& bytes) {
   ParseResult parsed = ParseLritFile(bytes);
   if (!parsed.file) return;  // not an LRIT file: nothing to make of it
   const LritFile& f = *parsed.file;
   std::vector<GatheredImage> done;
   std::vector<std::string> notes;
-  // The clock moves first: images idle past the time-out are written
-  // before what this file brings.
   if (auto t = TimeStampOf(f)) streamMs_ = std::max(streamMs_, t->sinceEpochMs);
+  const bool image = f.primary && f.primary->fileType == 0 && !IsHritEmwinFile(f) && !IsDcsFile(f);
+  if (image) {
+    // A segment joins its image before the clock is looked at, so that a
+    // segment that comes after a gap still completes it if nothing else
+    // moved the clock in between.
+    if (std::string why = Unusable(f); !why.empty()) notes.push_back(path + ": " + why);
+    else gatherer_.Add(f, IdentifyProduct(f), streamMs_, done, notes);
+    gatherer_.Advance(streamMs_, done, notes);
+    WriteImages(done, notes);
+    return;
+  }
+  // Images idle past the time-out are written before what this file brings.
   gatherer_.Advance(streamMs_, done, notes);
   WriteImages(done, notes);
-  done.clear();
-  notes.clear();
 
   if (IsHritEmwinFile(f)) {
     std::string name = ArchiveName(f);
@@ -120,26 +148,7 @@ void ProductStage::LritArrived(const std::string& path, const std::vector<uint8_
   } else if (IsTextFile(f)) {
     ProductBytes p = TextProduct(f);
     if (Write(p.path, p.bytes, "text")) ++counts_.texts;
-  } else if (f.primary && f.primary->fileType == 0) {
-    if (!f.image || f.image->columns == 0 || f.image->lines == 0) {
-      notes.push_back(path + ": image without image structure");
-    } else if (f.image->bitsPerPixel != 1 && (f.image->bitsPerPixel < 8 || f.image->bitsPerPixel > 16)) {
-      notes.push_back(path + ": " + std::to_string(f.image->bitsPerPixel) +
-                      " bits per pixel not supported");
-    } else if ((f.product && f.product->compression != 0 && f.product->compression != 1) ||
-               f.image->compression > 1) {
-      // Only Rice (expanded by the receiver) or none: other coding (JPEG,
-      // GIF, ...) is not pixels as they stand.
-      notes.push_back(path + ": compression " +
-                      std::to_string(f.product ? f.product->compression : f.image->compression) +
-                      " not decoded");
-    } else if (Encrypted(f)) {
-      notes.push_back(path + ": encrypted");
-    } else {
-      gatherer_.Add(f, IdentifyProduct(f), streamMs_, done, notes);
-    }
   }
-  WriteImages(done, notes);
 }
 
 void ProductStage::EmwinArrived(const std::string& path, const std::vector<uint8_t>& bytes) {
