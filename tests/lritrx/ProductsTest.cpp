@@ -165,6 +165,22 @@ TEST(Products, NextImageOfTheProductEndsTheOneBefore) {
   EXPECT_LT(second, text);
 }
 
+// The general simulated pass: its disk segments carry time stamps a day
+// apart and nothing else moves the clock between them, so the disk is one
+// whole picture; names it cannot tell read "unknown".
+TEST(Products, SegmentsAfterAGapStillCompleteTheirImage) {
+  TempFolder tmp;
+  ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.cadu", "--content", "small", "--format", "cadu"},
+                      tmp.path()).status, 0);
+  ProgramRun run = RunLritrx({"receive", "pass.cadu", "--format", "cadu", "--out", "out"}, tmp.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  const fs::path disk =
+      tmp.path() / "out/images/goes16/unknown/unknown/2015-07-01/GOES16_UNKNOWN_UNKNOWN_20150701T120000Z.png";
+  EXPECT_EQ(PngSize(disk), std::make_pair(200, 200)) << run.out;
+  EXPECT_EQ(run.out.find("_partial"), std::string::npos) << run.out;
+  EXPECT_EQ(ReadText(tmp.path() / "out/admin/2015-07-01/sim_admin_message.txt").rfind("ADMINISTRATIVE MESSAGE", 0), 0u);
+}
+
 // Interleaved channels are two images, each whole.
 TEST(Products, InterleavedImagesBothWhole) {
   TempFolder tmp;
