@@ -57,15 +57,13 @@ void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
                                               std::streamsize(bytes.size()));
 }
 
-// Every file under `root` but the receiver's own (lrit/, link.log), by
-// relative path.
+// Every file in the product folders under `root`, by relative path.
 std::map<std::string, std::string> Products(const fs::path& root) {
   std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(root)) {
-    if (!e.is_regular_file()) continue;
-    std::string rel = fs::relative(e.path(), root).string();
-    if (rel.rfind("lrit/", 0) == 0 || rel == "link.log") continue;
-    files[rel] = ReadText(e.path());
+  for (const char* folder : {"images", "text", "admin", "dcs", "emwin"}) {
+    if (!fs::exists(root / folder)) continue;
+    for (const auto& e : fs::recursive_directory_iterator(root / folder))
+      if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = ReadText(e.path());
   }
   return files;
 }
