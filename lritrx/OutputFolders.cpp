@@ -4,6 +4,23 @@
 
 namespace lritrx {
 
+std::string JoinFolder(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+std::string OutputListing(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::string listing = "lrit/, emwin/";
+  for (const char* name : {"images", "text", "admin", "dcs", "console.log", "link.log",
+                           "stats.jsonl", "manifest.json", "png"}) {
+    std::error_code ec;
+    if (fs::exists(fs::path(dir) / name, ec))
+      listing += std::string(", ") + name + (fs::is_directory(fs::path(dir) / name, ec) ? "/" : "");
+  }
+  return listing;
+}
+
 bool PrepareOutput(const std::string& dir, Sarnavel::Settings& settings, std::string& error) {
   namespace fs = std::filesystem;
   fs::path root(dir);

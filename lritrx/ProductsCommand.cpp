@@ -9,6 +9,7 @@
 
 #include "lritrx/CommandLine.h"
 #include "lritrx/Commands.h"
+#include "lritrx/monitor/AtomicFile.h"
 #include "lritrx/products/ProductStage.h"
 
 namespace lritrx {
@@ -25,14 +26,12 @@ const char* kHelp =
     "'receive' writes); files in a folder named emwin are EMWIN files. Files are\n"
     "taken in the order they were written (modification time, then name).\n"
     "\n"
-    "options:\n"
-    "  --out DIR          where the products go (required)\n"
-    "  --no-fsync         do not flush each product to the disk before naming it\n"
-    "  --help             this text\n"
+    "\n";
+
+const char* kExits =
     "\n"
     "exit status: 0 when every input could be read and every product written; 1\n"
-    "otherwise; 2 for unusable arguments.\n"
-    "\n";
+    "otherwise; 2 for unusable arguments.\n";
 
 struct Input {
   std::string path;
@@ -57,10 +56,16 @@ void AddFolder(const std::filesystem::path& dir, std::vector<Input>& inputs) {
 }  // namespace
 
 int RunProducts(const Args& args) {
-  CommandLine cl(args, Joined({"help", "no-fsync"}, kProductFlags), Joined({"out"}, kProductValues));
+  std::vector<OptionSpec> specs = {
+      {"out", 'o', "DIR", "where the products go (required)"},
+      {"no-fsync", 0, nullptr, "do not flush each product to the disk before it takes its name"},
+      {"help", 'h', nullptr, "this text"}};
+  for (const OptionSpec& o : ProductOptionSpecs(false)) specs.push_back(o);
+  CommandLine cl(args, specs);
   if (cl.Has("help")) {
     std::fputs(kHelp, stdout);
-    std::fputs(kProductOptionsHelp, stdout);
+    std::fputs(OptionsHelp(specs).c_str(), stdout);
+    std::fputs(kExits, stdout);
     return kExitOk;
   }
   if (cl.Positional().empty()) throw UsageError("no received files or folder given");
@@ -68,6 +73,7 @@ int RunProducts(const Args& args) {
   if (!out || out->empty()) throw UsageError("--out DIR is required");
   ProductOptions options = ProductOptionsFrom(cl, *out);
   options.sync = !cl.Has("no-fsync");
+  SetFileSync(options.sync);
 
   namespace fs = std::filesystem;
   std::vector<Input> inputs;

@@ -20,7 +20,8 @@ const char* kUsage =
     "  info FILE...         the header records of LRIT files\n"
     "  products DIR...      pictures, text and bulletins from received files\n"
     "\n"
-    "'lritrx COMMAND --help' describes each command.\n";
+    "'lritrx COMMAND --help' describes each command; 'lritrx --version' (-V) tells\n"
+    "the version.\n";
 
 }  // namespace
 
@@ -30,6 +31,10 @@ int main(int argc, char** argv) {
       !std::strcmp(argv[1], "help")) {
     std::fputs(kUsage, argc < 2 ? stderr : stdout);
     return argc < 2 ? kExitUsage : kExitOk;
+  }
+  if (!std::strcmp(argv[1], "--version") || !std::strcmp(argv[1], "-V")) {
+    std::printf("lritrx %s\n", LRITRX_VERSION);
+    return kExitOk;
   }
   std::string command = argv[1];
   Args args(argv + 2, argv + argc);

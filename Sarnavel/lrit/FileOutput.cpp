@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "Sarnavel/platform/OutputNames.h"
 #include "Sarnavel/receiver/GoesProcessor.h"
 
 namespace {
@@ -20,12 +21,29 @@ std::string SegmentDigits(int segmentSeqNo) {
 
 }  // namespace
 
+std::string CGoesProcessor::DefaultLritName() const {
+  return "LRIT" + std::to_string(currentApid) + "_" +
+         std::to_string(static_cast<int8_t>(apidFileCounter[currentApid]));
+}
+
 void CGoesProcessor::ProcessLRITfile(int bytes) {
+  ++stats.filesCompleted;
   annotationFound = 0;
-  std::string defaultName = "LRIT" + std::to_string(currentApid) + "_" +
-                            std::to_string(static_cast<int8_t>(apidFileCounter[currentApid]));
+  std::string defaultName = DefaultLritName();
   parsePtr = LRITFile[APIDindex];
-  if (!CalcCRC(bytes)) return;
+  if (!CalcCRC(bytes)) {
+    // Named as far as its header records were read.
+    std::string lost = defaultName;
+    if (annotationFound) {
+      std::string placeholder(lritFileName);
+      lost = placeholder.substr(0, placeholder.size() - kPlaceholderSuffix);
+      if (productId == kSegmentedProduct) lost.append("_").append(SegmentDigits(segmentSeqNo));
+      lost.append(".lrit");
+    }
+    ReportFileNotWritten(settings.lritFolder, lost, fileCheckLoss);
+    ReleaseBufferPages(FileBuffer, static_cast<size_t>(fileBufferLength));
+    return;
+  }
   if (fileTypeCode == kEmwinFileType) return;  // its data went to the EMWIN stream
 
   std::string name;
@@ -44,6 +62,7 @@ void CGoesProcessor::ProcessLRITfile(int bytes) {
     name = shown = defaultName;
   }
   segmentSeqNo = 0;
-  if (showCompleted) Print("\nLRIT FILE COMPLETED: %s\n\n", shown.c_str());
+  if (showCompleted) Print("\nLRIT FILE COMPLETED: %s\n\n", EscapedName(shown).c_str());
   WriteOutputFile(settings.lritFolder, name, FileBuffer, static_cast<size_t>(fileBufferLength));
+  ReleaseBufferPages(FileBuffer, static_cast<size_t>(fileBufferLength));
 }

@@ -1,8 +1,8 @@
 #pragma once
-// Every file of the product stage is written through here: a temporary name
-// in the destination folder (O_CREAT|O_EXCL|O_NOFOLLOW), the bytes, fsync
-// unless turned off, then rename to the final name; the temporary is removed
-// on failure, so a reader never sees a half-written product.
+// Every file of the product stage is written through here: the folders on
+// the way are made, then the program's atomic writer (temporary name in the
+// destination folder, O_CREAT|O_EXCL|O_NOFOLLOW, fsync unless turned off,
+// rename) puts the bytes under their name.
 #include <cstddef>
 #include <string>
 

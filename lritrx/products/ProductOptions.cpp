@@ -4,34 +4,28 @@
 
 namespace lritrx {
 
-const std::set<std::string> kProductFlags = {"false-colour", "keep-zip"};
-const std::set<std::string> kProductValues = {
-    "image-timeout", "images-in-progress", "image-min-segments", "image-format", "jpeg-quality",
-    "colour-table",  "emwin-filter",       "zip-limit-mb"};
-
-const char* const kProductOptionsHelp =
-    "product options (pictures, text and bulletins under DIR; see README):\n"
-    "  --image-timeout S       write an incomplete image S seconds of stream time\n"
-    "                          (time stamp records) after its latest segment\n"
-    "                          (default 300)\n"
-    "  --images-in-progress N  images gathered at once, one buffer each (default 4);\n"
-    "                          the one idle longest is written when a new one begins\n"
-    "  --image-min-segments N  an incomplete image is written only when N of its\n"
-    "                          segments carried pixels (default 1)\n"
-    "  --image-format F        png (default; lossless, 8 or 16 bits) or jpg\n"
-    "  --jpeg-quality Q        1-100 (default 90)\n"
-    "  --false-colour          infrared channels also in colour, and channels 2 and\n"
-    "                          13 of one time combined\n"
-    "  --colour-table FILE     the false-colour table (default: the bundled one)\n"
-    "  --emwin-filter PATTERN  keep only EMWIN bulletins whose name matches (shell\n"
-    "                          pattern, case ignored); may be given several times\n"
-    "  --keep-zip              keep HRIT EMWIN archives beside their bulletins\n"
-    "  --zip-limit-mb N        refuse an archive that expands beyond N MB (default 64)\n";
-
-std::set<std::string> Joined(const std::set<std::string>& a, const std::set<std::string>& b) {
-  std::set<std::string> all = a;
-  all.insert(b.begin(), b.end());
-  return all;
+std::vector<OptionSpec> ProductOptionSpecs(bool switchable) {
+  std::vector<OptionSpec> specs = {
+      {"image-timeout", 0, "S", "write an incomplete image S seconds of stream time (time\n"
+                                "stamp records) after its latest segment (default 300)"},
+      {"images-in-progress", 0, "N", "images gathered at once, one buffer each (default 4);\nthe "
+                                     "one idle longest is written when a new one begins"},
+      {"image-min-segments", 0, "N", "an incomplete image is written only when N of its\n"
+                                     "segments carried pixels (default 1)"},
+      {"image-format", 0, "F", "png (default; lossless, 8 or 16 bits) or jpg"},
+      {"jpeg-quality", 0, "Q", "1-100 (default 90)"},
+      {"false-colour", 0, nullptr, "infrared channels also in colour, and channels 2 and 13\nof "
+                                   "one time combined"},
+      {"colour-table", 0, "FILE", "the false-colour table (default: the bundled one)"},
+      {"emwin-filter", 0, "PATTERN", "keep only EMWIN bulletins whose name matches (shell\n"
+                                     "pattern, case ignored); may be given several times"},
+      {"keep-zip", 0, nullptr, "keep HRIT EMWIN archives beside their bulletins"},
+      {"zip-limit-mb", 0, "N", "refuse an archive that expands beyond N MB (default 64)"},
+  };
+  if (switchable)
+    specs.push_back({"no-products", 0, nullptr, "only the received files: no pictures, text or\n"
+                                                "bulletins (see README)"});
+  return specs;
 }
 
 ProductOptions ProductOptionsFrom(const CommandLine& cl, const std::string& outDir) {

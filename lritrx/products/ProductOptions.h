@@ -25,15 +25,10 @@ struct ProductOptions {
   bool sync = true;
 };
 
-extern const std::set<std::string> kProductFlags;
-extern const std::set<std::string> kProductValues;
-// The option lines for a command's help text.
-extern const char* const kProductOptionsHelp;
+// The options of the stage; with `switchable`, also --no-products.
+std::vector<OptionSpec> ProductOptionSpecs(bool switchable);
 
 // Reads the options above from `cl` (UsageError when unusable).
 ProductOptions ProductOptionsFrom(const CommandLine& cl, const std::string& outDir);
-
-// `a` and `b` together, for a command that takes both sets.
-std::set<std::string> Joined(const std::set<std::string>& a, const std::set<std::string>& b);
 
 }  // namespace lritrx

@@ -308,11 +308,13 @@ namespace lritrx {
 const char* const kNoProductsFlag = "no-products";
 
 std::unique_ptr<ProductStage> ReceiveProductStage(const CommandLine& cl, const std::string& outDir,
-                                                  bool sync, std::FILE* lines, std::string& error) {
+                                                  bool sync, ProductStage::LineSink lines,
+                                                  ProductStage::LineSink problems,
+                                                  std::string& error) {
   if (cl.Has(kNoProductsFlag)) return nullptr;
   ProductOptions options = ProductOptionsFrom(cl, outDir);
   options.sync = sync;
-  auto stage = std::make_unique<ProductStage>(options, lines, stderr);
+  auto stage = std::make_unique<ProductStage>(options, std::move(lines), std::move(problems));
   if (!stage->setupError().empty()) {
     error = stage->setupError();
     return nullptr;

@@ -93,6 +93,8 @@ namespace lritrx {
 // `error` set when it cannot run.
 extern const char* const kNoProductsFlag;
 std::unique_ptr<ProductStage> ReceiveProductStage(const CommandLine& cl, const std::string& outDir,
-                                                  bool sync, std::FILE* lines, std::string& error);
+                                                  bool sync, ProductStage::LineSink lines,
+                                                  ProductStage::LineSink problems,
+                                                  std::string& error);
 
 }  // namespace lritrx
