@@ -2,7 +2,14 @@
 
 #include <zip.h>
 
+#include <ctime>
+
 namespace sim {
+namespace {
+
+constexpr time_t kMemberTime = 1798113600;  // 2026-12-24 12:00:00 UTC
+
+}  // namespace
 
 std::vector<uint8_t> BuildZip(const ZipMembers& members) {
   zip_error_t error;
@@ -19,11 +26,14 @@ std::vector<uint8_t> BuildZip(const ZipMembers& members) {
   bool ok = true;
   for (const auto& [name, bytes] : members) {
     zip_source_t* data = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
-    if (!data || zip_file_add(archive, name.c_str(), data, ZIP_FL_ENC_RAW | ZIP_FL_OVERWRITE) < 0) {
+    zip_int64_t index = data ? zip_file_add(archive, name.c_str(), data, ZIP_FL_ENC_RAW | ZIP_FL_OVERWRITE) : -1;
+    if (index < 0) {
       zip_source_free(data);
       ok = false;
       break;
     }
+    // A fixed time, so that the same members always make the same bytes.
+    zip_file_set_mtime(archive, zip_uint64_t(index), kMemberTime, 0);
   }
   if (!ok) {
     zip_discard(archive);

@@ -1,6 +1,7 @@
 #pragma once
 // ZIP archives in memory (libzip, deflated), as EMWIN carries bulletins,
-// with any member names, for tests of hostile archives too.
+// with any member names, for tests of hostile archives too. The same
+// members always give the same bytes.
 #include <cstdint>
 #include <string>
 #include <utility>
