@@ -30,7 +30,7 @@ bool IsZipName(const std::string& name) {
 }
 
 std::string ArchiveName(const LritFile& f) {
-  std::string stem = AnnotationStem(f, "EMWIN_" + TimeStamp(IdentifyProduct(f).time));
+  std::string stem = AnnotationStem(f, "EMWIN_" + StampText(IdentifyProduct(f).time));
   return IsZipName(stem) ? stem : stem + ".ZIP";
 }
 

@@ -44,7 +44,7 @@ std::vector<uint8_t> SegmentRows(const LritFile& f, int columns, int lines, int&
 }
 
 std::string ImageName(const ProductIdentity& id) {
-  return id.satellite + "/" + id.region + "/" + ChannelName(id) + " " + TimeStamp(id.time);
+  return id.satellite + "/" + id.region + "/" + ChannelName(id) + " " + StampText(id.time);
 }
 
 }  // namespace

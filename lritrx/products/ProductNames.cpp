@@ -204,7 +204,7 @@ std::string DateFolder(const std::optional<UtcTime>& t) {
   return s;
 }
 
-std::string TimeStamp(const std::optional<UtcTime>& t) {
+std::string StampText(const std::optional<UtcTime>& t) {
   if (!t) return "UNDATED";
   char s[32];
   std::snprintf(s, sizeof s, "%04d%02d%02dT%02d%02d%02dZ", t->year, t->month, t->day, t->hour,
@@ -222,7 +222,7 @@ std::string ChannelName(const ProductIdentity& id) {
 std::string ImagePath(const ProductIdentity& id, const std::string& channelName, bool partial,
                       const std::string& extension) {
   std::string name = Upper(id.satellite) + "_" + Upper(id.region) + "_" + Upper(channelName) + "_" +
-                     TimeStamp(id.time) + (partial ? "_partial" : "") + "." + extension;
+                     StampText(id.time) + (partial ? "_partial" : "") + "." + extension;
   return "images/" + id.satellite + "/" + id.region + "/" + channelName + "/" + DateFolder(id.time) +
          "/" + name;
 }

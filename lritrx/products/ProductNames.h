@@ -38,7 +38,7 @@ ProductIdentity IdentifyProduct(const LritFile& file);
 
 // "2026-12-24" or "undated"; "20261224T120020Z" or "UNDATED".
 std::string DateFolder(const std::optional<UtcTime>& time);
-std::string TimeStamp(const std::optional<UtcTime>& time);
+std::string StampText(const std::optional<UtcTime>& time);
 
 // images/SAT/REGION/CHANNEL/DATE/SAT_REGION_CHANNEL_TIME[_partial].EXT;
 // `channelName` is "ch13", "fc" (combined) or "unknown".

@@ -48,7 +48,7 @@ bool Encrypted(const LritFile& f) {
 }
 
 std::string PairKey(const ProductIdentity& id) {
-  return id.satellite + "/" + id.region + "/" + TimeStamp(id.time);
+  return id.satellite + "/" + id.region + "/" + StampText(id.time);
 }
 
 }  // namespace

@@ -15,13 +15,13 @@ bool IsDcsFile(const LritFile& f) { return f.product && f.product->product == kD
 ProductBytes TextProduct(const LritFile& f) {
   ProductIdentity id = IdentifyProduct(f);
   const bool admin = f.product && f.product->product == kAdminProduct;
-  std::string name = AnnotationStem(f, "TEXT_" + TimeStamp(id.time)) + ".txt";
+  std::string name = AnnotationStem(f, "TEXT_" + StampText(id.time)) + ".txt";
   return {std::string(admin ? "admin/" : "text/") + DateFolder(id.time) + "/" + name, f.data};
 }
 
 ProductBytes DcsProduct(const LritFile& f, const std::vector<uint8_t>& received) {
   ProductIdentity id = IdentifyProduct(f);
-  std::string stamp = TimeStamp(id.time);
+  std::string stamp = StampText(id.time);
   if (id.time && stamp.size() > 1) {
     // Several DCS files a minute: the milliseconds keep them apart.
     char ms[8];

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ProductNames, TimeFromDaysSince1958) {
   lritrx::UtcTime t = lritrx::TimeFromDays(22339, 69224254);  // the recorded GOES-16 segment
-  EXPECT_EQ(lritrx::TimeStamp(t), "20190301T191344Z");
+  EXPECT_EQ(lritrx::StampText(t), "20190301T191344Z");
   EXPECT_EQ(t.millisecond, 254);
   EXPECT_EQ(lritrx::DateFolder(lritrx::TimeFromDays(0, 0)), "1958-01-01");
   EXPECT_EQ(lritrx::DateFolder(lritrx::TimeFromDays(790, 0)), "1960-03-01");  // past a leap day
