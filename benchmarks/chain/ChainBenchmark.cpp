@@ -54,11 +54,11 @@ BENCHMARK(BM_ReceiveChain)
 
 // The program itself on a symbol file: wall time and peak resident memory;
 // the best of three runs, as the machine's load comes and goes.
-void ProgramRun(int ebN0) {
+void ProgramRun(int ebN0, const std::vector<std::string>& extra) {
   const auto& stream = Pass(ebN0).stream;
   bench::ProgramRun best;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const bench::ProgramRun run = bench::RunReceiveProgram(LRITRX_PROGRAM, stream);
+    const bench::ProgramRun run = bench::RunReceiveProgram(LRITRX_PROGRAM, stream, extra);
     if (!run.started) {
       std::printf("lritrx receive: cannot start %s\n", LRITRX_PROGRAM);
       return;
@@ -67,9 +67,9 @@ void ProgramRun(int ebN0) {
   }
   double rate = double(stream.size()) / best.seconds;
   std::printf(
-      "lritrx receive at %d dB (process, %zu symbols, exit %d, best of 3): %.3f s, %.2f Msym/s = %.1fx LRIT, "
+      "lritrx receive%s at %d dB (process, %zu symbols, exit %d, best of 3): %.3f s, %.2f Msym/s = %.1fx LRIT, "
       "ratio %.1fx HRIT; peak resident memory %.1f MB\n",
-      ebN0, stream.size(), best.exitCode, best.seconds, rate / 1e6, rate / lritrx::kLritSymbolRate,
+      extra.empty() ? "" : (" " + extra.front()).c_str(), ebN0, stream.size(), best.exitCode, best.seconds, rate / 1e6, rate / lritrx::kLritSymbolRate,
       rate / lritrx::kHritSymbolRate, best.peakResidentMB);
 }
 
@@ -111,7 +111,11 @@ int main(int argc, char** argv) {
       std::printf(" (fastest repetition %.1fx)", reporter.best[name] / lritrx::kHritSymbolRate);
     std::printf("\n");
   }
-  for (int ebN0 : {6, 2}) ProgramRun(ebN0);
+  // With the product stage (the default) and the receive chain alone.
+  for (int ebN0 : {6, 2}) {
+    ProgramRun(ebN0, {});
+    ProgramRun(ebN0, {"--no-products"});
+  }
   std::error_code ec;
   fs::remove_all(ScratchFolder(), ec);
   return 0;

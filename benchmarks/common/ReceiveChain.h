@@ -72,11 +72,19 @@ inline long TimeReceiveInProcess(benchmark::State& state, const std::vector<uint
 }
 
 // `program receive FILE --out DIR --quiet` on the stream written to a file.
-inline ProgramRun RunReceiveProgram(const std::string& program, const std::vector<uint8_t>& stream) {
+// `extra` options follow (for example --no-products: the receive chain
+// without the product stage's image encoding).
+inline ProgramRun RunReceiveProgram(const std::string& program, const std::vector<uint8_t>& stream,
+                                    const std::vector<std::string>& extra = {}) {
   const auto symbols = ScratchFolder() / "pass.sym";
   std::ofstream(symbols, std::ios::binary)
       .write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
-  return RunQuietly({program, "receive", symbols.string(), "--out", (ScratchFolder() / "program").string(), "--quiet"});
+  std::error_code ec;
+  std::filesystem::remove_all(ScratchFolder() / "program", ec);
+  std::vector<std::string> arguments = {program, "receive", symbols.string(), "--out",
+                                        (ScratchFolder() / "program").string(), "--quiet"};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return RunQuietly(arguments);
 }
 
 }  // namespace bench
