@@ -55,8 +55,12 @@ inline void ReceiveInProcess(const std::vector<uint8_t>& stream, const Sarnavel:
 // into the scratch folder with the console silenced. Returns the number of
 // files written in all, or -1 (the state skipped) when the folders could not
 // be made.
-inline long TimeReceiveInProcess(benchmark::State& state, const std::vector<uint8_t>& stream) {
+// `syncFiles` false: files are not flushed to the disk before they take
+// their names (lritrx receive --no-fsync), so the disk's latency stays out.
+inline long TimeReceiveInProcess(benchmark::State& state, const std::vector<uint8_t>& stream,
+                                 bool syncFiles = true) {
   Sarnavel::Settings settings;
+  settings.syncFiles = syncFiles;
   std::string error;
   if (!lritrx::PrepareOutput((ScratchFolder() / "in-process").string(), settings, error)) {
     state.SkipWithError(error.c_str());
