@@ -110,7 +110,8 @@ void AddDiskSegments(Pass& pass, Schedule& schedule, const Sizes& sizes, uint32_
         .Segment(uint16_t(s), 1, uint16_t(segments), 0, uint16_t(s * segLines), uint16_t(side),
                  uint16_t(side))
         .Product(kFullDiskProduct, 1)
-        .Rice(kRiceFlags, kRiceBlock, 1);
+        .Rice(kRiceFlags, kRiceBlock, 1)
+        .DataFieldBits(uint64_t(side) * uint64_t(segLines) * 8);  // as expanded
     std::vector<uint8_t> headers = file.Build();
     std::vector<std::vector<uint8_t>> pieces = {headers};
     std::vector<uint8_t> expected = headers;

@@ -67,6 +67,9 @@ int CGoesProcessor::CalcCRC(int filebytes) {
   riceScanLines = 1;
   fileBufferLength = 0;
   fileTypeCode = 130;
+  statedLengthKnown = false;
+  segmentTotal = 0;
+  headerWalkFailed = false;
   int compression = 0;
   Assembly out(*this);
   const uint8_t* end = LRITFile[APIDindex] + filebytes;
@@ -94,10 +97,14 @@ int CGoesProcessor::CalcCRC(int filebytes) {
       out.Append(data + kTransportHeaderBytes, userBytes - kTransportHeaderBytes);
       parsePtr = data + kTransportHeaderBytes;
       const uint8_t* userEnd = data + userBytes;
-      if (!WalkHeaderRecords(*this, userEnd, compression)) return 0;
+      if (!WalkHeaderRecords(*this, userEnd, compression)) {
+        headerWalkFailed = true;
+        return 0;
+      }
       if (flags == 3 && fileTypeCode == kEmwinFileType) {
         int64_t held = userEnd - parsePtr;
         int n = static_cast<int>(held < kEmwinBytesPerFile ? held : kEmwinBytesPerFile);
+        NoteEmwinContinuity(packet);
         AppendEmwinBytes(parsePtr, n);
         ProcessEMWINfile();
       }
