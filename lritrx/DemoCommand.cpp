@@ -31,7 +31,8 @@ const char* kHelp =
     "  --out DIR     instead of ./demo-out\n"
     "  --ebn0 DB     channel Eb/N0 (default 6)\n"
     "  --seed N      noise and picture seed (default 1)\n"
-    "  --content C   full (default) or small\n"
+    "  --content C   full (default) or small, with payloads as for simulate\n"
+    "                (jpeg, gif, emwin-zip, other-layouts, all: e.g. small,all)\n"
     "  --help        this text\n"
     "\n"
     "exit status: 0 when every file of the pass was recovered bit-exact.\n";
@@ -49,8 +50,8 @@ int RunDemo(const Args& args) {
   sim.channel.ebN0dB = cl.Number("ebn0", 6.0);
   sim.channel.seed = uint64_t(cl.Integer("seed", 1, 0, 0x7FFFFFFF));
   std::string content = cl.Value("content", "full");
-  if (content == "small") sim.content = sim::PassContent::Small;
-  else if (content != "full") throw UsageError("--content must be full or small");
+  std::string contentError;
+  if (!ParseContent(content, sim, contentError)) throw UsageError(contentError);
   std::string outDir = cl.Value("out", "./demo-out");
 
   Sarnavel::Settings settings;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "lritrx/CommandLine.h"
 #include "lritrx/Commands.h"
@@ -30,7 +31,9 @@ const char* kHelp =
     "  --seed N       seed of the noise and the picture (default 1)\n"
     "  --invert       carrier locked 180 degrees out: every symbol inverted\n"
     "  --slip N       drop one symbol after every N symbols\n"
-    "  --content C    full (default) or small (the same mix, a fraction of the size)\n"
+    "  --content C    @CONTENT@\n"
+    "  --product N    product number (record 129) of the segmented disk (default 16;\n"
+    "                 18, 19 for GOES-18 and GOES-19 imagery)\n"
     "  --help         this text\n";
 
 bool WriteFile(const std::string& path, const void* data, size_t size) {
@@ -43,9 +46,11 @@ bool WriteFile(const std::string& path, const void* data, size_t size) {
 }  // namespace
 
 int RunSimulate(const Args& args) {
-  CommandLine cl(args, {"help", "invert"}, {"out", "format", "ebn0", "seed", "slip", "content"});
+  CommandLine cl(args, {"help", "invert"}, {"out", "format", "ebn0", "seed", "slip", "content", "product"});
   if (cl.Has("help")) {
-    std::fputs(kHelp, stdout);
+    std::string help = kHelp;
+    help.replace(help.find("@CONTENT@"), 9, kContentHelp);
+    std::fputs(help.c_str(), stdout);
     return kExitOk;
   }
   if (!cl.Positional().empty()) throw UsageError("unexpected argument '" + cl.Positional()[0] + "'");
@@ -57,10 +62,9 @@ int RunSimulate(const Args& args) {
   if (!format || *format == SymbolFormat::Bits)
     throw UsageError("--format must be soft, soft-i8 or cadu");
   options.format = *format;
-  std::string content = cl.Value("content", "full");
-  if (content == "full") options.content = sim::PassContent::Full;
-  else if (content == "small") options.content = sim::PassContent::Small;
-  else throw UsageError("--content must be full or small");
+  std::string contentError;
+  if (!ParseContent(cl.Value("content", "full"), options, contentError)) throw UsageError(contentError);
+  options.extras.diskProduct = uint16_t(cl.Integer("product", 16, 0, 65535));
   if (cl.Value("ebn0", "") == "inf") options.channel.ebN0dB = INFINITY;
   else options.channel.ebN0dB = cl.Number("ebn0", 6.0);
   if (options.channel.ebN0dB < -10 || options.channel.ebN0dB > 100)

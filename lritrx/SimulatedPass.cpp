@@ -5,9 +5,49 @@
 
 namespace lritrx {
 
+const char* const kContentHelp =
+    "full (default) or small (the same mix, a fraction of the size), optionally\n"
+    "                 followed by payloads, comma-separated: jpeg (an image sent as a JPEG\n"
+    "                 file), gif (one sent as a GIF file), emwin-zip (HRIT EMWIN bulletins\n"
+    "                 in a ZIP file), other-layouts (another agency's 7-byte segment and\n"
+    "                 21-byte text record 131), all (every one of them)";
+
+bool ParseContent(const std::string& text, SimulationOptions& options, std::string& error) {
+  std::stringstream words(text);
+  std::string word;
+  bool first = true;
+  while (std::getline(words, word, ',')) {
+    if (first) {
+      first = false;
+      if (word == "full") options.content = sim::PassContent::Full;
+      else if (word == "small") options.content = sim::PassContent::Small;
+      else {
+        error = "--content must start with full or small, not '" + word + "'";
+        return false;
+      }
+      continue;
+    }
+    sim::PassExtras& x = options.extras;
+    if (word == "jpeg") x.jpegImage = true;
+    else if (word == "gif") x.gifImage = true;
+    else if (word == "emwin-zip") x.emwinZip = true;
+    else if (word == "other-layouts") x.otherLayouts = true;
+    else if (word == "all") x.jpegImage = x.gifImage = x.emwinZip = x.otherLayouts = true;
+    else {
+      error = "unknown --content payload '" + word + "' (jpeg, gif, emwin-zip, other-layouts, all)";
+      return false;
+    }
+  }
+  if (first) {
+    error = "--content must be full or small";
+    return false;
+  }
+  return true;
+}
+
 SimulatedPass Simulate(const SimulationOptions& options) {
   SimulatedPass out;
-  out.pass = sim::BuildPass(options.content, uint32_t(options.channel.seed));
+  out.pass = sim::BuildPass(options.content, uint32_t(options.channel.seed), options.extras);
   if (options.format == SymbolFormat::Cadu || options.format == SymbolFormat::Bits) {
     // CADUs as the frame processor reads them: no line code, no channel.
     out.stream = sim::BuildCaduStream(out.pass.frames);
