@@ -38,6 +38,7 @@ const char* kHelp =
     "  --show-completed  print a line for each LRIT file written\n"
     "  --ber-rate N      statistics line every N frames (default 100)\n"
     "  --stats-json FILE write the summary as JSON to FILE\n"
+    "  --scid N          only frames of spacecraft N (0-255) reach the packet layer\n"
     "  --quiet           do not pass the processor's lines to standard output\n"
     "  --help            this text\n"
     "\n"
@@ -52,7 +53,7 @@ double Since(std::chrono::steady_clock::time_point start) {
 
 int RunReceive(const Args& args) {
   CommandLine cl(args, {"help", "no-nrzm", "nrzm", "show-incoming", "show-completed", "quiet"},
-                 {"format", "out", "ber-rate", "stats-json"});
+                 {"format", "out", "ber-rate", "stats-json", "scid"});
   if (cl.Has("help")) {
     std::fputs(kHelp, stdout);
     return kExitOk;
@@ -89,6 +90,7 @@ int RunReceive(const Args& args) {
   }
   ConsoleTap console(cl.Has("quiet") ? nullptr : stdout);
   settings.console = console.stream();
+  settings.spacecraftId = int(cl.Integer("scid", -1, 0, 255));
 
   ReceiveSummary summary;
   summary.input = input;
