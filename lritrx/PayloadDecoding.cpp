@@ -69,7 +69,7 @@ struct GifSource {
 int ReadGifBytes(GifFileType* gif, GifByteType* into, int length) {
   auto* src = static_cast<GifSource*>(gif->UserData);
   size_t n = std::min(size_t(length), src->bytes->size() - src->at);
-  std::memcpy(into, src->bytes->data() + src->at, n);
+  if (n > 0) std::memcpy(into, src->bytes->data() + src->at, n);
   src->at += n;
   return int(n);
 }
