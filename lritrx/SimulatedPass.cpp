@@ -6,11 +6,12 @@
 namespace lritrx {
 
 const char* const kContentHelp =
-    "full (default) or small (the same mix, a fraction of the size), optionally\n"
-    "                 followed by payloads, comma-separated: jpeg (an image sent as a JPEG\n"
-    "                 file), gif (one sent as a GIF file), emwin-zip (HRIT EMWIN bulletins\n"
-    "                 in a ZIP file), other-layouts (another agency's 7-byte segment and\n"
-    "                 21-byte text record 131), all (every one of them)";
+    "full (default) or small (the same mix, a fraction of the\n"
+    "                 size), then payloads if wanted, comma-separated: jpeg (an\n"
+    "                 image sent as a JPEG file), gif (one sent as a GIF file),\n"
+    "                 emwin-zip (HRIT EMWIN bulletins in a ZIP file), other-layouts\n"
+    "                 (another agency's 7-byte segment record and 21-byte text\n"
+    "                 record 131), all (every one); e.g. small,jpeg,emwin-zip";
 
 bool ParseContent(const std::string& text, SimulationOptions& options, std::string& error) {
   std::stringstream words(text);
