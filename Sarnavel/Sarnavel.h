@@ -2,6 +2,7 @@
 // Sarnavel: the LRIT frame processor. Takes the decoded bit stream as packed
 // bytes (earliest bit in the most significant position) and turns it into
 // the LRIT and EMWIN files the satellite sends.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -42,10 +43,30 @@ struct SARNAVEL_API Settings {
   // Only frames of this spacecraft reach the packet layer; -1: every spacecraft.
   int spacecraftId = -1;
   // While locked, a code block at the expected position goes to Reed-Solomon
-  // whatever the errors of its sync marker; the lock is lost only when frames
+  // whatever the errors of its sync marker (right after a frame that failed
+  // decoding: if no more than 12 of its 32 bits are wrong, since a slipped
+  // stream shows no marker there at all); the lock is lost only when frames
   // also fail decoding. Off: the marker threshold drops such frames.
   bool decodeDespiteMarkerErrors = false;
 };
+
+// Every output file first takes a temporary name in its folder and is
+// renamed onto its final name once whole: "." + the name (its first 200
+// bytes) + "." + six letters or digits + ".part", for example
+// ".IMG_01.lrit.x7Qa2Z.part". True for names of that form, which a host
+// may remove from its output folders at start: they are what a killed run
+// left behind.
+SARNAVEL_API bool IsTemporaryOutputName(const std::string& fileName);
+
+// The library's writer, for hosts that want the same guarantees for their
+// own files: folder/name (name a single file name) whole or not at all;
+// an earlier file under the name stays until the new one is complete; a
+// link at the name is replaced, never followed. `sync` flushes the data to
+// the disk before the rename. On failure `error` (if given) gets the
+// system's message.
+SARNAVEL_API bool WriteOutputFileAtomically(const std::string& folder, const std::string& name,
+                                            const void* data, size_t length, bool sync,
+                                            std::string* error = nullptr);
 
 class SARNAVEL_API Sarnavel {
  public:

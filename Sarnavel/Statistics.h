@@ -66,8 +66,11 @@ struct Statistics {
   // Input and synchronisation.
   uint64_t bytesSearched = 0;       // input bytes handed to the processor
   uint64_t codeBlocks = 0;          // code blocks cut out at a sync marker
-  uint64_t markerRejected = 0;      // blocks whose marker exceeded the error threshold
-  uint64_t syncLosses = 0;          // times the lock was lost
+  uint64_t markerRejected = 0;      // blocks at the expected position whose marker exceeded
+                                    // the error threshold: not cut out
+  uint64_t markerOverrides = 0;     // such blocks decoded all the same
+                                    // (Settings::decodeDespiteMarkerErrors)
+  uint64_t syncLosses = 0;          // times the lock fell to -1 (no lock)
   int32_t lockState = -1;           // the processor's lock state now (-1 searching … 3 locked)
   // Frames.
   uint64_t framesGood = 0;          // passed Reed-Solomon, fill included

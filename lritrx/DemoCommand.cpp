@@ -84,6 +84,7 @@ int RunDemo(const Args& args) {
     ConsoleTap console(consoleLog);
     settings.console = console.stream();
     settings.fileWritten = [&](const std::string& path) { written.push_back(path); };
+    settings.decodeDespiteMarkerErrors = true;  // as receive does by default
     ChainOptions options;
     options.berRate = 1;  // every good frame reports, so the totals are exact
     options.showCompleted = true;

@@ -40,6 +40,9 @@ const char* kHelp =
     "  --stats-json FILE write the summary as JSON to FILE\n"
     "  --scid N          only frames of spacecraft N (0-255) reach the packet layer\n"
     "  --quiet           do not pass the processor's lines to standard output\n"
+    "  --strict-sync     drop a locked frame whose sync marker has too many wrong\n"
+    "                    bits, as the lock logic is specified (by default such a\n"
+    "                    frame goes to Reed-Solomon, which keeps it if it can)\n"
     "  --help            this text\n"
     "\n"
     "exit status: 0 when the input was read to its end, 1 when the input cannot be\n"
@@ -52,7 +55,7 @@ double Since(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int RunReceive(const Args& args) {
-  CommandLine cl(args, {"help", "no-nrzm", "nrzm", "show-incoming", "show-completed", "quiet"},
+  CommandLine cl(args, {"help", "no-nrzm", "nrzm", "show-incoming", "show-completed", "quiet", "strict-sync"},
                  {"format", "out", "ber-rate", "stats-json", "scid"});
   if (cl.Has("help")) {
     std::fputs(kHelp, stdout);
@@ -90,6 +93,7 @@ int RunReceive(const Args& args) {
   }
   ConsoleTap console(cl.Has("quiet") ? nullptr : stdout);
   settings.console = console.stream();
+  settings.decodeDespiteMarkerErrors = !cl.Has("strict-sync");
   settings.spacecraftId = int(cl.Integer("scid", -1, 0, 255));
 
   ReceiveSummary summary;

@@ -6,6 +6,7 @@
 
 #include "Sarnavel/emwin/EmwinHeader.h"
 #include "Sarnavel/emwin/EmwinRing.h"
+#include "Sarnavel/platform/OutputNames.h"
 #include "Sarnavel/receiver/GoesProcessor.h"
 
 namespace {
@@ -41,24 +42,25 @@ void CGoesProcessor::EmwinDisplay(int indx) {
   emwinTempPtr = EmwinTempBuffer;
   size_t fileBytes = static_cast<size_t>(parts) * emwin::kDataBytes;
 
+  ++stats.emwinFiles;
   const char* stored = reinterpret_cast<const char*>(EmwinFileName[indx]);
   std::string name(stored, strnlen(stored, emwin::kNameBytes));
   std::string outputName = name;
+  const std::string shown = EscapedName(name);
   switch (Classify(name)) {
     case EmwinKind::Standard:
-      Print("\nEMWIN FILE COMPLETED: %s\n\n", name.c_str());
+      Print("\nEMWIN FILE COMPLETED: %s\n\n", shown.c_str());
       break;
     case EmwinKind::Archive:
       // Both archive forms are stored as ZIP.
       outputName = name.substr(0, 11) + "P";
-      Print("\nEMWIN FILE COMPLETED: %s\n\n", name.c_str());
+      Print("\nEMWIN FILE COMPLETED: %s\n\n", shown.c_str());
       break;
     case EmwinKind::NonStandard:
-      Print("\nNon-Standard File Found:%s \n", name.c_str());
-      Print("\nEMWIN NON STANDARD FILE COMPLETED: %s\n\n", name.c_str());
+      Print("\nNon-Standard File Found:%s \n", shown.c_str());
+      Print("\nEMWIN NON STANDARD FILE COMPLETED: %s\n\n", shown.c_str());
       break;
   }
-  // An unwritable folder loses the file after its message, as the station
-  // has no one to tell.
+  // A file that cannot be written is reported by the writer.
   WriteOutputFile(settings.emwinFolder, outputName, EmwinTempBuffer, fileBytes);
 }

@@ -2,9 +2,11 @@
 // bulletins in progress. Parts stay in the ring until a bulletin is complete.
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "Sarnavel/emwin/EmwinHeader.h"
 #include "Sarnavel/emwin/EmwinRing.h"
+#include "Sarnavel/platform/OutputNames.h"
 #include "Sarnavel/receiver/GoesProcessor.h"
 
 namespace {
@@ -15,6 +17,12 @@ constexpr int kZeroRunForPacket = 6;
 constexpr uint32_t kBytesForHeader = emwin::kHeaderBytes + emwin::kDataBytes + kZeroRunForPacket;
 // An active slot passed over this many times by new bulletins is given up.
 constexpr int kMaxAge = 50;
+
+// A slot's name as it may be printed.
+std::string SlotName(const CGoesProcessor& p, int slot) {
+  const char* stored = reinterpret_cast<const char*>(p.EmwinFileName[slot]);
+  return EscapedName(std::string_view(stored, strnlen(stored, emwin::kNameBytes)));
+}
 
 struct EmwinCursor {
   CGoesProcessor& p;
@@ -66,8 +74,7 @@ void StartBulletin(CGoesProcessor& p, const uint8_t* name, int32_t total) {
       break;
     }
     if (++p.emwinSlot[s].age > kMaxAge) {
-      p.Print("TIMEOUT: File %s has missing portions: Discard File \n",
-              reinterpret_cast<const char*>(p.EmwinFileName[s]));
+      p.Print("TIMEOUT: File %s has missing portions: Discard File \n", SlotName(p, s).c_str());
       taken = s;
       break;
     }
@@ -75,6 +82,7 @@ void StartBulletin(CGoesProcessor& p, const uint8_t* name, int32_t total) {
   if (taken < 0) return;  // every slot busy: the bulletin is not collected
   EmwinSlotState& slot = p.emwinSlot[taken];
   slot = EmwinSlotState{1, 1, total, 0};
+  ++p.stats.emwinParts;
   std::memcpy(p.EmwinFileName[taken], name, emwin::kNameBytes);
   p.emwinSlotNamed[taken] = true;
   p.emwinPartData[0][taken] = p.emwinReadPtr;
@@ -95,8 +103,7 @@ void ContinueBulletin(CGoesProcessor& p, const uint8_t* name, int32_t part) {
   if (s == EMWIN_SLOT_COUNT || !p.emwinSlot[s].active) return;
   EmwinSlotState& slot = p.emwinSlot[s];
   if (part != slot.lastPart + 1 || part > EMWIN_MAX_PARTS) {
-    const char* slotName = reinterpret_cast<const char*>(p.EmwinFileName[s]);
-    p.Print("LOST Portion of File: File %s has missing portions\n", slotName);
+    p.Print("LOST Portion of File: File %s has missing portions\n", SlotName(p, s).c_str());
     p.Print("\t\t Last Part: %i of %i\n", slot.lastPart, slot.totalParts);
     p.Print("\t\t Current Part: %i of %i\n", part, slot.totalParts);
     slot.active = 0;
@@ -104,6 +111,7 @@ void ContinueBulletin(CGoesProcessor& p, const uint8_t* name, int32_t part) {
     return;
   }
   p.emwinPartData[part - 1][s] = p.emwinReadPtr;
+  ++p.stats.emwinParts;
   slot.lastPart = part;
   if (part == slot.totalParts) {
     p.EmwinDisplay(s);

@@ -44,7 +44,9 @@ void RingRead(const uint8_t* begin, const uint8_t* end, const uint8_t* at, uint8
 // overwrites them, as the broadcast's pace never does.
 void CGoesProcessor::AppendEmwinBytes(const uint8_t* data, int length) {
   if (length <= 0 || !EmwinData) return;
+  const uint32_t before = emwinBytesWritten;
   emwinWritePtr = emwin::RingWrite(EmwinData, emwinDataEnd, emwinWritePtr, data,
                                    static_cast<size_t>(length));
   emwinBytesWritten += static_cast<uint32_t>(length);
+  ReleaseConsumedEmwin(before);
 }

@@ -62,6 +62,12 @@ int CGoesProcessor::Get(int bytes) {
 }
 
 int CGoesProcessor::CalcCRC(int filebytes) {
+  // Every refusal not marked otherwise is a packet failing its check.
+  auto Refuse = [this](Sarnavel::LossCause cause) {
+    fileCheckLoss = cause;
+    return 0;
+  };
+  fileCheckLoss = Sarnavel::LossCause::CrcFailure;
   riceFlags = 49;
   ricePixelsPerBlock = 16;
   riceScanLines = 1;
@@ -69,7 +75,6 @@ int CGoesProcessor::CalcCRC(int filebytes) {
   fileTypeCode = 130;
   statedLengthKnown = false;
   segmentTotal = 0;
-  headerWalkFailed = false;
   int compression = 0;
   Assembly out(*this);
   const uint8_t* end = LRITFile[APIDindex] + filebytes;
@@ -89,18 +94,15 @@ int CGoesProcessor::CalcCRC(int filebytes) {
 
     if (flags == 1 || flags == 3) {
       // Without room for the transport header there are no header records.
-      if (userBytes < kTransportHeaderBytes) return 0;
+      if (userBytes < kTransportHeaderBytes) return Refuse(Sarnavel::LossCause::HeaderFailure);
       if (!out.Fits(userBytes)) {
         Print("TMP Buffer Overload \n");
-        return 0;
+        return Refuse(Sarnavel::LossCause::BufferOverload);
       }
       out.Append(data + kTransportHeaderBytes, userBytes - kTransportHeaderBytes);
       parsePtr = data + kTransportHeaderBytes;
       const uint8_t* userEnd = data + userBytes;
-      if (!WalkHeaderRecords(*this, userEnd, compression)) {
-        headerWalkFailed = true;
-        return 0;
-      }
+      if (!WalkHeaderRecords(*this, userEnd, compression)) return Refuse(Sarnavel::LossCause::HeaderFailure);
       if (flags == 3 && fileTypeCode == kEmwinFileType) {
         int64_t held = userEnd - parsePtr;
         int n = static_cast<int>(held < kEmwinBytesPerFile ? held : kEmwinBytesPerFile);
@@ -112,20 +114,20 @@ int CGoesProcessor::CalcCRC(int filebytes) {
       packetDataLength = userBytes;
       if (fileTypeCode == kImageFileType && compression == kRiceCompression) {
         riceOutput = nullptr;
-        if (!RiceDecompress()) return 0;
+        if (!RiceDecompress()) return Refuse(Sarnavel::LossCause::RiceFailure);
         // The expansion is ours from here on, whichever way the check ends.
         std::unique_ptr<uint8_t[]> expanded(riceOutput);
         riceOutput = nullptr;
-        if (riceOutputLength < 0) return 0;
+        if (riceOutputLength < 0) return Refuse(Sarnavel::LossCause::RiceFailure);
         if (!out.Fits(riceOutputLength)) {
           Print("TMP Buffer Overload \n");
-          return 0;
+          return Refuse(Sarnavel::LossCause::BufferOverload);
         }
         out.Append(expanded.get(), riceOutputLength);
       } else {
         if (!out.Fits(userBytes)) {
           Print("TMP Buffer Overload \n");
-          return 0;
+          return Refuse(Sarnavel::LossCause::BufferOverload);
         }
         out.Append(data, userBytes);
       }

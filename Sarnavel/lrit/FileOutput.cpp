@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "Sarnavel/platform/OutputNames.h"
 #include "Sarnavel/receiver/GoesProcessor.h"
 
 namespace {
@@ -20,20 +21,35 @@ std::string SegmentDigits(int segmentSeqNo) {
 
 }  // namespace
 
+std::string CGoesProcessor::DefaultLritName() const {
+  return "LRIT" + std::to_string(currentApid) + "_" +
+         std::to_string(static_cast<int8_t>(apidFileCounter[currentApid]));
+}
+
 void CGoesProcessor::ProcessLRITfile(int bytes) {
+  ++stats.filesCompleted;
   annotationFound = 0;
-  std::string defaultName = "LRIT" + std::to_string(currentApid) + "_" +
-                            std::to_string(static_cast<int8_t>(apidFileCounter[currentApid]));
+  std::string defaultName = DefaultLritName();
   // The header walk leaves the stem followed by "_99.lrit".
   auto stem = [&] {
     std::string placeholder(lritFileName);
     return placeholder.substr(0, placeholder.size() - kPlaceholderSuffix);
   };
+  // Segments of one image share its annotation: every file that announces
+  // more than one segment gets its segment digits, as product 16 always
+  // does, so that they land apart.
+  auto annotatedName = [&] {
+    std::string name = stem();
+    if (productId == kSegmentedProduct || segmentTotal > 1)
+      name.append("_").append(SegmentDigits(segmentSeqNo));
+    return name.append(".lrit");
+  };
   parsePtr = LRITFile[APIDindex];
   if (!CalcCRC(bytes)) {
-    if (headerWalkFailed)
-      ReportFileNotWritten(settings.lritFolder, annotationFound ? stem() + ".lrit" : defaultName,
-                           Sarnavel::LossCause::HeaderFailure);
+    // Named as far as its header records were read.
+    ReportFileNotWritten(settings.lritFolder, annotationFound ? annotatedName() : defaultName,
+                         fileCheckLoss);
+    ReleaseBufferPages(FileBuffer, static_cast<size_t>(fileBufferLength));
     return;
   }
   if (fileTypeCode == kEmwinFileType) return;  // its data went to the EMWIN stream
@@ -41,13 +57,7 @@ void CGoesProcessor::ProcessLRITfile(int bytes) {
   std::string name;
   std::string shown;
   if (annotationFound) {
-    name = stem();
-    // Segments of one image share its annotation: every file that announces
-    // more than one segment gets its segment digits, as product 16 always
-    // does, so that they land apart.
-    if (productId == kSegmentedProduct || segmentTotal > 1)
-      name.append("_").append(SegmentDigits(segmentSeqNo));
-    name.append(".lrit");
+    name = annotatedName();
     std::string trimmed = stem() + ".lrit";
     std::memcpy(lritFileName, trimmed.c_str(), trimmed.size() + 1);
     shown = trimmed;
@@ -55,7 +65,11 @@ void CGoesProcessor::ProcessLRITfile(int bytes) {
     name = shown = defaultName;
   }
   segmentSeqNo = 0;
-  if (!FileIsWhole(name, bytes)) return;
-  if (showCompleted) Print("\nLRIT FILE COMPLETED: %s\n\n", shown.c_str());
+  if (!FileIsWhole(name, bytes)) {
+    ReleaseBufferPages(FileBuffer, static_cast<size_t>(fileBufferLength));
+    return;
+  }
+  if (showCompleted) Print("\nLRIT FILE COMPLETED: %s\n\n", EscapedName(shown).c_str());
   WriteOutputFile(settings.lritFolder, name, FileBuffer, static_cast<size_t>(fileBufferLength));
+  ReleaseBufferPages(FileBuffer, static_cast<size_t>(fileBufferLength));
 }

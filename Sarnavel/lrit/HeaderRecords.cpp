@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Sarnavel/platform/OutputNames.h"
 #include "Sarnavel/receiver/GoesProcessor.h"
 
 namespace {
@@ -57,8 +58,13 @@ bool IsTextRecord(int type) {
 // as unannotated.
 void ReadAnnotation(CGoesProcessor& p, int64_t n) {
   const uint8_t* text = p.parsePtr;
-  if (p.showIncomming)
-    p.Print("\nINCOMING NEW LRIT FILE: %.*s\n\n", static_cast<int>(n), reinterpret_cast<const char*>(text));
+  if (p.showIncomming) {
+    // Printed up to a NUL, as a C string would be, with control characters escaped.
+    const void* end = std::memchr(text, 0, static_cast<size_t>(n));
+    size_t shown = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - text) : static_cast<size_t>(n);
+    p.Print("\nINCOMING NEW LRIT FILE: %s\n\n",
+            EscapedName(std::string_view(reinterpret_cast<const char*>(text), shown)).c_str());
+  }
   size_t stem = n > static_cast<int64_t>(kDroppedSuffix) ? static_cast<size_t>(n) - kDroppedSuffix : 0;
   if (const void* nul = std::memchr(text, 0, stem)) stem = static_cast<size_t>(static_cast<const uint8_t*>(nul) - text);
   if (stem > kLongestStem) stem = kLongestStem;

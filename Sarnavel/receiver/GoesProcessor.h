@@ -69,9 +69,20 @@ class CGoesProcessor {
   int ProcessLritDataBlock(uint8_t* ReadBuffer, int next_block_size, int resynch_thresh,
                            const char* BERFileName);
   int LRIT_Main(int resych_thresh, const char* BERFileName);
+  // The rest of a step that found a marker at bit offset k: cuts out,
+  // realigns and derandomises the code block and hands it on.
+  int CutOutCodeBlock(int k, int syncSum, const char* BERFileName);
+  // The header-error report of a marker that failed its test at the lock's
+  // offset; counted as a block rejected when it stood where one was expected.
+  void ReportMarkerRejected(int syncSum, int threshold, bool expectedPosition);
   // Gives the input buffer's pages that the search has left behind for good
   // back to the system (receiver/SearchedInputRelease.cpp).
   void ReleaseSearchedInput();
+  // Returns the pages of a buffer's first `used` bytes to the system when
+  // they are many (receiver/BufferPageRelease.cpp); EmptySlotBuffer does so
+  // for a slot and sets its write pointer back to the start.
+  void ReleaseBufferPages(uint8_t* buffer, size_t used);
+  void EmptySlotBuffer(int slot);
 
   // VCDU handling, statistics and log (receiver/VcduHandling.cpp): the rest of
   // a receiver step after a code block has been cut out into rsDataFrame.
@@ -82,6 +93,8 @@ class CGoesProcessor {
   // transfer frame of the chosen spacecraft (receiver/FrameAcceptance.cpp).
   // Counts the frame as dropped when it does not.
   bool FrameOfThisLink();
+  // Per-channel frame and gap counts of a good frame (receiver/ChannelCounters.cpp).
+  void CountChannelFrame();
 
   // Packet extraction (receiver/PacketExtraction.cpp): a good, non-fill frame
   // in rsDataFrame, its VCID in currentVcid.
@@ -90,6 +103,8 @@ class CGoesProcessor {
 
   // LRIT file layer (lrit/).
   int CalcCRC(int filebytes);
+  // "LRIT<apid>_<counter>": the name of a file without annotation.
+  std::string DefaultLritName() const;
   static uint16_t CRC(const uint8_t* buf, int length);
   int Get(int bytes);
   void ProcessLRITfile(int bytes);
@@ -105,6 +120,9 @@ class CGoesProcessor {
   // EMWIN (emwin/). The file layer appends the data of each unsegmented
   // EMWIN-type file to the ring, then runs the packet search.
   void AppendEmwinBytes(const uint8_t* data, int length);
+  // Returns ring pages that nothing will read again (emwin/EmwinRingRelease.cpp);
+  // `writtenBefore` is emwinBytesWritten before the last append.
+  void ReleaseConsumedEmwin(uint32_t writtenBefore);
   void ProcessEMWINfile();
   void EmwinDisplay(int indx);
   // Called with the packet of each unsegmented EMWIN-type file before its
@@ -118,9 +136,10 @@ class CGoesProcessor {
   // Platform (platform/): the one place that prints and the one place that
   // writes output files.
   void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  // Writes `length` bytes to folder + the made-safe `name` in one open, one
-  // write and one close; tells settings.fileWritten. Returns the path, or an
-  // empty string when the file could not be written.
+  // Writes `length` bytes to folder + the made-safe `name`, whole or not at
+  // all (platform/AtomicFile.h); tells settings.fileWritten, or reports a
+  // write error. Returns the path, or an empty string when the file could
+  // not be written.
   std::string WriteOutputFile(const std::string& folder, const std::string& name,
                               const uint8_t* data, size_t length);
   // A file that will not reach the disk: counts it under its cause, prints
@@ -223,13 +242,11 @@ class CGoesProcessor {
   Sarnavel::Statistics stats{};
   // What the file being checked says of itself, reset for every check: the
   // primary header's total header length and data field length in bits
-  // (when it was read), the segments its segment record announces (0 none),
-  // and whether its header records could not be walked.
+  // (when it was read), and the segments its segment record announces (0 none).
   bool statedLengthKnown = false;
   int64_t statedHeaderLength = 0;
   uint64_t statedDataFieldBits = 0;
   int32_t segmentTotal = 0;
-  bool headerWalkFailed = false;
   // The EMWIN stream's last carrier packet (APID, sequence count; APID -1
   // none yet) and the latest stream positions where pieces were lost.
   static constexpr int kEmwinGapsKept = 8;
@@ -249,4 +266,24 @@ class CGoesProcessor {
   // to the system; inputReleasedUpTo marks how far that has gone.
   bool releaseSearchedInput = true;
   uint8_t* inputReleasedUpTo = nullptr;
+  // Slot and file buffer pages of large files are returned once the file is done.
+  bool releaseBufferPages = true;
+  // Why CalcCRC refused the file it last returned 0 for.
+  Sarnavel::LossCause fileCheckLoss = Sarnavel::LossCause::CrcFailure;
+  // A slot's file already reported as lost to a refused append: once per file.
+  bool slotLossReported[SLOT_BUFFER_COUNT] = {};
+  // Each channel's last counter, for its own gap count.
+  uint32_t channelLastCounter[VC_COUNT] = {};
+  bool channelCounterSeen[VC_COUNT] = {};
+  // The packet layer has had a frame of the channel: its channelCounter is
+  // the last one's.
+  bool channelFrameSeen[VC_COUNT] = {};
+  // The channel whose packets fill each slot in use.
+  uint8_t slotChannel[SLOT_COUNT] = {};
+  // The lock has been at level 3 and not lost since: lockedBitOffset is
+  // where the next marker is expected (Settings::decodeDespiteMarkerErrors).
+  bool lockOffsetHeld = false;
+  // Bit offset of the last code block cut out: where the next marker is
+  // expected.
+  int32_t lastBlockBitOffset = 0;
 };

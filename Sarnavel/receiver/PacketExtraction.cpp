@@ -30,6 +30,7 @@ constexpr char kContinuationRefused[] = "TMP Buffer Overload or invalid APIDinde
 constexpr char kLoopRefused[] = "\n\n TMP Buffer Overload or invalid APIDindex=%i \n\n";
 
 bool EndsFile(int sequenceFlags) { return sequenceFlags == 2 || sequenceFlags == 3; }
+bool BeginsFile(int sequenceFlags) { return sequenceFlags == 1 || sequenceFlags == 3; }
 
 uint16_t FirstHeaderPointer(const uint8_t* frame) {
   uint16_t fhp = static_cast<uint16_t>(((frame[6] & 0x07) << 8) | frame[7]);
@@ -55,11 +56,39 @@ void AbandonChannel(CGoesProcessor& p, VcPacketState& e) {
   ResetChannel(e);
 }
 
+// A frame of the channel is lost: every file being gathered from the
+// channel may have lost packets there, not only the one it was filling
+// (several APIDs may take turns on one channel), so each one's slot is
+// freed. Appending a later packet to such a file would make it wrong
+// although each of its packets passes its CRC.
+void AbandonChannelFiles(CGoesProcessor& p, VcPacketState& e, int vcid) {
+  for (int s = 0; s < SLOT_COUNT; ++s)
+    if (p.slotApid[s] != FREE_SLOT && p.slotChannel[s] == vcid) p.slotApid[s] = FREE_SLOT;
+  AbandonChannel(p, e);
+}
+
 // No channel may keep a slot it no longer fills: a later gap there would
 // free the slot under whichever file has taken it since.
 void ForgetSlot(CGoesProcessor& p, int slot) {
   for (VcPacketState& vc : p.vcState)
     if (vc.fileSlot == slot) vc.fileSlot = NO_FILE_SLOT;
+}
+
+// The file of the packet just read gets no slot to be gathered in.
+void ReportNoSlot(CGoesProcessor& p) {
+  p.ReportFileNotWritten(p.settings.lritFolder, p.DefaultLritName(), Sarnavel::LossCause::NoFreeSlot);
+}
+
+// A refused append loses the slot's file: told once, at the first refusal.
+void ReportRefusedAppend(CGoesProcessor& p, int slot, int headerBytes) {
+  if (slot < 0 || slot >= kFirstRefusedSlot) {
+    // Every packet of such a file is refused; its first one tells.
+    if (headerBytes == kHeaderBytes && BeginsFile(p.curSequenceFlags)) ReportNoSlot(p);
+    return;
+  }
+  if (p.slotLossReported[slot]) return;
+  p.slotLossReported[slot] = true;
+  p.ReportFileNotWritten(p.settings.lritFolder, p.DefaultLritName(), Sarnavel::LossCause::BufferOverload);
 }
 
 // Appends `headerBytes` of packetHeader (0 or 6) and then `dataBytes` from
@@ -72,8 +101,10 @@ bool AppendToSlot(CGoesProcessor& p, int slot, int headerBytes, const uint8_t* d
                  static_cast<uint64_t>(LRIT_FILE_BUFFER_SIZE - (p.lritWritePtr[slot] - p.LRITFile[slot])) < k;
   if (refused) {
     p.Print(refusal, slot);
+    ReportRefusedAppend(p, slot, headerBytes);
     return false;
   }
+  if (p.lritWritePtr[slot] == p.LRITFile[slot]) p.slotLossReported[slot] = false;
   std::memcpy(p.lritWritePtr[slot], p.packetHeader, static_cast<size_t>(headerBytes));
   std::memcpy(p.lritWritePtr[slot] + headerBytes, data, dataBytes);
   p.lritWritePtr[slot] += k;
@@ -83,7 +114,7 @@ bool AppendToSlot(CGoesProcessor& p, int slot, int headerBytes, const uint8_t* d
 void HandOver(CGoesProcessor& p, int slot) {
   p.APIDindex = slot;
   p.ProcessLRITfile(static_cast<int>(p.lritWritePtr[slot] - p.LRITFile[slot]));
-  p.lritWritePtr[slot] = p.LRITFile[slot];
+  p.EmptySlotBuffer(slot);
   p.slotApid[slot] = FREE_SLOT;
   p.apidFileCounter[p.currentApid] += 1;
   ForgetSlot(p, slot);
@@ -102,7 +133,10 @@ Header ReadHeader(CGoesProcessor& p, VcPacketState& e) {
   if (!e.headerComplete) return Header::Incomplete;
   if (p.currentApid == IDLE_APID) return Header::Idle;
   if (found) return Header::Slot;
-  return p.APIDindex == NO_FILE_SLOT ? Header::NoSlot : Header::Unbuffered;
+  if (p.APIDindex == NO_FILE_SLOT) return Header::NoSlot;
+  // Only a packet that begins a file is given a slot without a buffer.
+  ReportNoSlot(p);
+  return Header::Unbuffered;
 }
 
 // Skips a packet that goes to no slot (idle, or of an APID without one).
@@ -137,6 +171,7 @@ void PacketLoop(CGoesProcessor& p, VcPacketState& e) {
     int slot = p.APIDindex;
     if (slot >= SLOT_COUNT) {  // no slot was free
       p.Print(kLoopRefused, slot);
+      ReportNoSlot(p);
       e.packetContinues = 0;
       e.continuationSlot = NO_CONTINUATION;
       return;
@@ -198,6 +233,7 @@ void ContinuationOnlyFrame(CGoesProcessor& p, VcPacketState& e) {
   uint32_t n = p.zoneBytesLeft;
   if (slot < 0 || slot >= SLOT_COUNT) {
     p.Print(kContinuationRefused, slot);
+    ReportRefusedAppend(p, slot, withHeader);
     return;
   }
   // The packet would end inside a frame in which no packet begins.
@@ -313,7 +349,7 @@ int CGoesProcessor::GetLritPacketHeader() {
     // A new file of an APID that still owns a slot: the fragment there can
     // never be completed, and must not be written in front of the new file.
     slotApid[s] = FREE_SLOT;
-    if (s < kFirstUnbufferedSlot) lritWritePtr[s] = LRITFile[s];
+    if (s < kFirstUnbufferedSlot) EmptySlotBuffer(s);
     ForgetSlot(*this, s);
     break;
   }
@@ -328,6 +364,7 @@ int CGoesProcessor::GetLritPacketHeader() {
   for (int s = 0; s < SLOT_COUNT; ++s) {
     if (slotApid[s] != FREE_SLOT) continue;
     slotApid[s] = currentApid;
+    slotChannel[s] = static_cast<uint8_t>(currentVcid);
     packetBytesLeft[s] = packetLength;
     e.fileSlot = s;
     APIDindex = s;
@@ -336,7 +373,7 @@ int CGoesProcessor::GetLritPacketHeader() {
       e.continuationSlot = NO_CONTINUATION;
       return 0;
     }
-    lritWritePtr[s] = LRITFile[s];
+    EmptySlotBuffer(s);
     return 1;
   }
   APIDindex = SLOT_COUNT;
@@ -347,10 +384,13 @@ void CGoesProcessor::ExtractPackets() {
   currentVcid &= VC_COUNT - 1;
   VcPacketState& e = vcState[currentVcid];
 
-  if (e.channelCounter == 0) {
-    e.channelCounter = static_cast<int32_t>(vcduCounter);
+  // A counter of 0 is a counter like any other: a channel whose frames
+  // start at 0 must not have the gap after its first frame passed over,
+  // which would join packets across the lost frame into a wrong file.
+  if (!channelFrameSeen[currentVcid]) {
+    channelFrameSeen[currentVcid] = true;
   } else if (vcduCounter != static_cast<uint32_t>(e.channelCounter) + 1) {
-    AbandonChannel(*this, e);
+    AbandonChannelFiles(*this, e, currentVcid);
   }
   e.channelCounter = static_cast<int32_t>(vcduCounter);
 

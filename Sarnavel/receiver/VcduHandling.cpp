@@ -1,6 +1,9 @@
 // The rest of a receiver step once a code block is cut out: Reed-Solomon
 // decoding, the link statistics and their log, the missed-frame estimate,
 // and handing good frames on to the packet layer.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -30,13 +33,17 @@ int CGoesProcessor::HandleVcdu(int syncSum, const char* BERFileName) {
   rsDecoder->Decode(rsDataFrame);
   rsFailedCodewords = rsDecoder->UncorrectableErrorsInFrame();
   // Codewords corrected in a frame that fails elsewhere still count.
-  viterbiErrs += static_cast<uint32_t>(BitsChanged(uncorrectedFrame, rsDataFrame, kCodeBlockBytes));
+  const int bitsChanged = BitsChanged(uncorrectedFrame, rsDataFrame, kCodeBlockBytes);
+  viterbiErrs += static_cast<uint32_t>(bitsChanged);
+  stats.correctedBits += static_cast<uint64_t>(bitsChanged);
+  stats.correctedSymbols += rsDecoder->CorrectableErrorsInFrame();
 
   currentVcid = rsDataFrame[1] & 0x3F;
   vcduCounter = (static_cast<uint32_t>(rsDataFrame[2]) << 16) |
                 (static_cast<uint32_t>(rsDataFrame[3]) << 8) | rsDataFrame[4];
 
   if (rsFailedCodewords > 0) {
+    ++stats.framesDropped[static_cast<int>(Sarnavel::FrameDrop::ReedSolomon)];
     rsFrameErrors = WrappingAdd(rsFrameErrors, rsFailedCodewords);
     rsFailRun = SaturatingAdd(rsFailRun, 1);
     goodFrameRun = 0;
@@ -59,7 +66,12 @@ int CGoesProcessor::HandleVcdu(int syncSum, const char* BERFileName) {
 
   rsFailRun = 0;
   unsyncedByteCount = 0;
-  if (currentVcid == kFillVcid) return 0;
+  ++stats.framesGood;
+  CountChannelFrame();
+  if (currentVcid == kFillVcid) {
+    ++stats.framesFill;
+    return 0;
+  }
   ExtractPackets();
   return 0;
 }
@@ -81,14 +93,15 @@ void CGoesProcessor::ReportLinkStatistics(int syncSum, const char* BERFileName) 
   char time[16];
   std::strftime(date, sizeof date, "%m/%d/%y", &now);
   std::strftime(time, sizeof time, "%H:%M:%S", &now);
-  std::FILE* log = std::fopen(BERFileName, "a");
-  if (!log) return;
-  std::fprintf(log,
-               "%s %s Vit.BER= %4.3e \tViterbi Errs= %d\tRS Frame Errors=%d Missed VCDU Frames= %d "
-               "Total VCDU Frames=%d \n",
-               date, time, ber, static_cast<int>(viterbiErrs), rsFrameErrors, missedVcduFrames,
-               totalVcduFrames);
-  std::fclose(log);
+  // A link planted at the log's path is not followed.
+  int log = ::open(BERFileName, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (log < 0) return;
+  ::dprintf(log,
+            "%s %s Vit.BER= %4.3e \tViterbi Errs= %d\tRS Frame Errors=%d Missed VCDU Frames= %d "
+            "Total VCDU Frames=%d \n",
+            date, time, ber, static_cast<int>(viterbiErrs), rsFrameErrors, missedVcduFrames,
+            totalVcduFrames);
+  ::close(log);
 }
 
 void CGoesProcessor::EstimateMissedFrames() {

@@ -12,10 +12,17 @@ int CGoesProcessor::RiceDecompress() {
   // stays as its definition and check.
   CFastRiceDecompression decoder(riceFlags, bitsPerPixel, ricePixelsPerBlock, imageColumns,
                                  riceScanLines);
-  if (!decoder.Decompress(packetDataPtr, packetDataLength)) return 0;
+  if (!decoder.Decompress(packetDataPtr, packetDataLength)) {
+    ++stats.ricePacketsFailed;
+    return 0;
+  }
   const int length = decoder.GetOutputLength();
   uint8_t* copy = new (std::nothrow) uint8_t[static_cast<size_t>(length)];
-  if (!copy) return 0;
+  if (!copy) {
+    ++stats.ricePacketsFailed;
+    return 0;
+  }
+  ++stats.ricePacketsDecoded;
   if (length > 0) std::memcpy(copy, decoder.GetOutputBuffer(), static_cast<size_t>(length));
   riceOutput = copy;
   riceOutputLength = length;

@@ -44,15 +44,17 @@ TEST(EmwinOutput, NamesFollowTheExtensionWithoutRegardToCase) {
 }
 
 // Received names are outside input: whatever they hold, the file lands
-// directly in the EMWIN folder, and the lines show the name as received.
+// directly in the EMWIN folder, and the lines show the name as received
+// with control characters (and the backslash that marks an escape) escaped.
 TEST(EmwinOutput, HostileNamesStayInsideTheFolder) {
   for (const NamingCase& c : {
            NamingCase{"../../ab.TXT", ".._.._ab.TXT", Completed("../../ab.TXT")},
            NamingCase{"/etc/pwd.TXT", "_etc_pwd.TXT", Completed("/etc/pwd.TXT")},
-           NamingCase{"..\\..\\ab.TXT", ".._.._ab.TXT", Completed("..\\..\\ab.TXT")},
+           NamingCase{"..\\..\\ab.TXT", ".._.._ab.TXT", Completed("..\\x5c..\\x5cab.TXT")},
            NamingCase{std::string("..\0.../a.TXT", 12), "__", NonStandard("..")},
            NamingCase{std::string("\0PFAKE00.TXT", 12), "_", NonStandard("")},
-           NamingCase{"TAB\tNL\nA.TXT", "TAB_NL_A.TXT", Completed("TAB\tNL\nA.TXT")},
+           NamingCase{"TAB\tNL\nA.TXT", "TAB_NL_A.TXT", Completed("TAB\\x09NL\\x0aA.TXT")},
+           NamingCase{"\x1b]2;pwned\a.T", "_]2;pwned_.T", NonStandard("\\x1b]2;pwned\\x07.T")},
        }) {
     SCOPED_TRACE(c.stored);
     EmwinStation s;
@@ -73,11 +75,14 @@ TEST(EmwinOutput, SecondBulletinOfTheSameNameReplacesTheFirst) {
   EXPECT_EQ(s.Written()["REPLACED.TXT"], second);
 }
 
-TEST(EmwinOutput, MissingFolderLosesTheFileAfterItsMessage) {
+TEST(EmwinOutput, MissingFolderLosesTheFileAfterItsMessageAndSaysSo) {
   EmwinStation s;
   s.proc.settings.emwinFolder = (s.root.path() / "absent").string();
   s.FeedAll(sim::EmwinBulletin("NOWHERE0.TXT", sim::EmwinText(10)));
-  EXPECT_EQ(s.Printed(), Completed("NOWHERE0.TXT"));
+  EXPECT_EQ(s.Printed(), Completed("NOWHERE0.TXT") +
+                             "\nFILE NOT WRITTEN: NOWHERE0.TXT (write_error: No such file or directory)\n");
+  EXPECT_EQ(s.proc.stats.filesWritten, 0u);
+  EXPECT_EQ(s.proc.stats.filesNotWritten[int(Sarnavel::LossCause::WriteError)], 1u);
   EXPECT_FALSE(std::filesystem::exists(s.root.path() / "absent"));
 }
 

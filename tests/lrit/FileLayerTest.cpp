@@ -251,10 +251,16 @@ TEST_F(FileLayer, Type214RecordIsPassedOverByItsLength) {
   EXPECT_EQ(w["REAL.lrit"], file);
 }
 
-class HostileName : public FileLayer, public ::testing::WithParamInterface<std::pair<std::string, std::string>> {};
+struct HostileNameCase {
+  std::string text;     // the annotation
+  std::string stored;   // the file name in the folder
+  std::string printed;  // as the incoming line shows it
+};
+
+class HostileName : public FileLayer, public ::testing::WithParamInterface<HostileNameCase> {};
 
 TEST_P(HostileName, StaysInsideTheFolder) {
-  const auto& [text, expected] = GetParam();
+  const auto& [text, expected, printed] = GetParam();
   TempFolder root;
   auto inner = root.sub("a/b");
   p->settings.lritFolder = inner.string() + "/";
@@ -262,16 +268,17 @@ TEST_P(HostileName, StaysInsideTheFolder) {
   FileMap all = FilesIn(root.path());
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all.begin()->first, "a/b/" + expected);
-  EXPECT_EQ(console.count("INCOMING NEW LRIT FILE: " + text.substr(0, text.find('\0')) + "\n"), 1u);
+  EXPECT_EQ(console.count("INCOMING NEW LRIT FILE: " + printed + "\n"), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, HostileName,
-    ::testing::Values(std::make_pair(std::string("../../x.lrit"), std::string(".._.._x.lrit")),
-                      std::make_pair(std::string("/etc/passwd.lrit"), std::string("_etc_passwd.lrit")),
-                      std::make_pair(std::string("..\\..\\y.lrit"), std::string(".._.._y.lrit")),
-                      std::make_pair(std::string("..\x01\n.lrit"), std::string("..__.lrit")),
-                      std::make_pair(std::string("...../"), std::string("..lrit"))));
+    ::testing::Values(HostileNameCase{"../../x.lrit", ".._.._x.lrit", "../../x.lrit"},
+                      HostileNameCase{"/etc/passwd.lrit", "_etc_passwd.lrit", "/etc/passwd.lrit"},
+                      HostileNameCase{"..\\..\\y.lrit", ".._.._y.lrit", "..\\x5c..\\x5cy.lrit"},
+                      HostileNameCase{"..\x01\n.lrit", "..__.lrit", "..\\x01\\x0a.lrit"},
+                      HostileNameCase{"\x1b[2J.lrit", "_[2J.lrit", "\\x1b[2J.lrit"},
+                      HostileNameCase{"...../", "..lrit", "...../"}));
 
 TEST_F(FileLayer, EmwinFilesPassAtMost836BytesTheyHold) {
   // An unsegmented EMWIN-type file passes the first 836 data bytes it holds,

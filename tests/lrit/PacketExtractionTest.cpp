@@ -326,7 +326,7 @@ struct FullSlotCase {
   const char* what;
   size_t lastFillerExtra;  // bytes of the filling packet left for the next frame
   size_t headerBytesHeld;  // of the packet after it, at the end of the zone
-  const char* console;
+  std::string console;
 };
 
 class FullSlotBuffer : public PacketLayer, public ::testing::WithParamInterface<FullSlotCase> {};
@@ -353,7 +353,10 @@ TEST_P(FullSlotBuffer, RefusesWhatNoLongerFits) {
   const std::string before = console.text();
   ASSERT_EQ(before.find("Overload"), std::string::npos);
   Feed(mux.NextFrame(1));
-  EXPECT_EQ(console.text().substr(before.size()), c.console);
+  // The file is lost, and told so once, with the refusal that lost it.
+  const std::string lost = "\nFILE NOT WRITTEN: LRIT300_0 (buffer_overload)\n";
+  EXPECT_EQ(console.text().substr(before.size()), c.console + lost);
+  EXPECT_EQ(p->stats.filesNotWritten[int(Sarnavel::LossCause::BufferOverload)], 1u);
   EXPECT_EQ(p->lritWritePtr[0] - p->LRITFile[0], LRIT_FILE_BUFFER_SIZE);
   EXPECT_EQ(p->slotApid[0], 300);
 }

@@ -15,6 +15,7 @@
 #include "lritrx/OutputFolders.h"
 #include "lritrx/SimulatedPass.h"
 #include "simulator/Manifest.h"
+#include "simulator/Sha256.h"
 
 namespace {
 
@@ -93,15 +94,27 @@ TEST(LossyReception, NoSeedOrLevelWritesAWrongFile) {
   EXPECT_LT(total.missing, total.expected / 2);
 }
 
-// The pass that wrote 134 of the 234 bytes of its text file: a middle
-// packet lost with its frame. The file is now reported, not written.
+// The pass that once wrote 134 of the 234 bytes of its text file (a middle
+// packet lost with its frame, the packets on either side passing their
+// CRCs): with the marker-error setting (the demo's) and without it, every
+// file written is the one sent.
 TEST(LossyReception, DemoNoLongerWritesTheFileWithAHole) {
   TempFolder tmp;
-  ProgramRun r = RunLritrx({"demo", "--ebn0", "2.5", "--seed", "8", "--out", "demo"}, tmp.path());
-  EXPECT_NE(r.out.find(" 0 wrong"), std::string::npos) << r.out;
-  EXPECT_FALSE(fs::exists(tmp.path() / "demo/lrit/sim_admin_message.lrit"));
-  std::string console = ReadText(tmp.path() / "demo/console.log");
-  EXPECT_NE(console.find("FILE NOT WRITTEN: sim_admin_message.lrit (sequence_gap)"), std::string::npos);
+  ProgramRun demo = RunLritrx({"demo", "--ebn0", "2.5", "--seed", "8", "--out", "demo"}, tmp.path());
+  EXPECT_NE(demo.out.find(" 0 wrong"), std::string::npos) << demo.out;
+  ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.sym", "--ebn0", "2.5", "--seed", "8"}, tmp.path()).status, 0);
+  ProgramRun strict = RunLritrx({"receive", "pass.sym", "--out", "out", "--quiet", "--strict-sync"}, tmp.path());
+  ASSERT_EQ(strict.status, 0) << strict.err;
+  auto manifest = sim::ParseManifest(ReadText(tmp.path() / "pass.sym.json"));
+  ASSERT_TRUE(manifest);
+  for (const char* root : {"demo", "out"})
+    for (const auto& f : manifest->files) {
+      fs::path path = tmp.path() / root / f.folder / f.name;
+      if (!fs::exists(path)) continue;
+      std::string bytes = ReadText(path);
+      EXPECT_EQ(bytes.size(), f.bytes) << path;
+      EXPECT_EQ(sim::Sha256Hex(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), f.sha256) << path;
+    }
 }
 
 TEST(Program, SpacecraftFilter) {
