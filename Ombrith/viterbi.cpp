@@ -5,6 +5,7 @@
 
 #include "Ombrith/Partab.h"
 #include "Ombrith/OverlappedTraceback.h"
+#include "Ombrith/ReversedTraceback.h"
 
 namespace {
 
@@ -43,7 +44,15 @@ viterbi::viterbi()
       decisionWord(0),
       branchMetric{},
       symbolPair{},
-      fastKernel(ombrith_simd::Avx2Kernel() ? ombrith_simd::Avx2Kernel() : ombrith_simd::Sse41Kernel()) {
+      fastKernel(nullptr),
+      reversedKernel(nullptr),
+      reversedHalf{false, false},
+      activePath(DecodePath::Scalar),
+      reversedPaths{},
+      segmentKernels{} {
+  // The fastest path this CPU has.
+  for (DecodePath path : {DecodePath::Avx512, DecodePath::Avx2, DecodePath::Sse41, DecodePath::Neon})
+    if (UsePath(path)) break;
   pathMetric[0] = 0;
   for (loopIndex = 1; loopIndex < 64; ++loopIndex) pathMetric[loopIndex] = -99999;
   pi = 0;
@@ -134,14 +143,33 @@ void viterbi::Step(const int32_t* __restrict oldMetric, int32_t* __restrict newM
 
 bool viterbi::UsePath(DecodePath path) {
   ombrith_simd::AcsBlockKernel kernel = nullptr;
+  ombrith_simd::ReversedAcsBlockKernel reversed = nullptr;
   switch (path) {
-    case DecodePath::Scalar: fastKernel = nullptr; return true;
+    case DecodePath::Scalar: break;
     case DecodePath::Sse41: kernel = ombrith_simd::Sse41Kernel(); break;
-    case DecodePath::Avx2: kernel = ombrith_simd::Avx2Kernel(); break;
+    case DecodePath::Avx2: reversed = ombrith_simd::Avx2ReversedKernel(); break;
+    case DecodePath::Avx512: reversed = ombrith_simd::Avx512Kernel(); break;
+    case DecodePath::Neon: kernel = ombrith_simd::NeonKernel(); break;
   }
-  if (kernel == nullptr) return false;
+  if (path != DecodePath::Scalar && kernel == nullptr && reversed == nullptr) return false;
   fastKernel = kernel;
+  reversedKernel = reversed;
+  segmentKernels = path == DecodePath::Avx512 ? ombrith_simd::Avx512SegmentKernels()
+                   : path == DecodePath::Avx2 ? ombrith_simd::Avx2SegmentKernels()
+                                              : ombrith_simd::SegmentKernels{};
+  activePath = path;
   return true;
+}
+
+const char* viterbi::PathName(DecodePath path) {
+  switch (path) {
+    case DecodePath::Scalar: return "scalar";
+    case DecodePath::Sse41: return "sse4.1";
+    case DecodePath::Avx2: return "avx2";
+    case DecodePath::Avx512: return "avx512";
+    case DecodePath::Neon: return "neon";
+  }
+  return "unknown";
 }
 
 bool viterbi::SameStateAs(const viterbi& other) const {
@@ -155,28 +183,65 @@ bool viterbi::SameStateAs(const viterbi& other) const {
 }
 
 void viterbi::decode(const uint8_t* inSymbols, uint8_t* outData) {
-  if (fastKernel != nullptr && FastBlockFits())
+  if ((fastKernel != nullptr || reversedKernel != nullptr) && FastBlockFits())
     DecodeFast(inSymbols, outData);
   else
     DecodeScalar(inSymbols, outData);
 }
 
-bool viterbi::FastBlockFits() const {
-  const int32_t stateZero = pathMetric[0];
-  if (int64_t{stateZero} + kFastLimitMargin > kUpperLimit || int64_t{stateZero} - kFastLimitMargin < kLowerLimit)
-    return false;
+namespace {
+
+// Every metric from kFastReach below state 0's to less than kFastReach above.
+bool SpreadFits(const int32_t* metrics) {
   // Differences taken modulo 2^32 are exact here: state 0 is far from both
   // ends of the range, so no metric can wrap into the window
   // [-kFastReach, kFastReach) around it.
   uint32_t outside = 0;
   for (int s = 0; s < 64; ++s)
-    outside |= (static_cast<uint32_t>(pathMetric[s]) - static_cast<uint32_t>(stateZero) + uint32_t{kFastReach}) &
+    outside |= (static_cast<uint32_t>(metrics[s]) - static_cast<uint32_t>(metrics[0]) + uint32_t{kFastReach}) &
                ~uint32_t{2 * kFastReach - 1};
   return outside == 0;
 }
 
+// No renormalisation can fall in a vectorised block starting here.
+bool ClearOfLimits(int64_t stateZero) {
+  return stateZero + kFastLimitMargin <= kUpperLimit && stateZero - kFastLimitMargin >= kLowerLimit;
+}
+
+}  // namespace
+
+bool viterbi::FastBlockFits() const { return ClearOfLimits(pathMetric[0]) && SpreadFits(pathMetric); }
+
 void viterbi::DecodeFast(const uint8_t* inSymbols, uint8_t* outData) {
-  fastKernel(inSymbols, pathMetric, nextPathMetric, paths + pi);
+  const uint32_t half = pi / 64;
+  if (reversedKernel != nullptr) {
+    reversedKernel(inSymbols, pathMetric, nextPathMetric, paths + pi, reversedPaths + pi);
+    AfterReversedBlock(inSymbols, outData);
+    return;
+  } else {
+    fastKernel(inSymbols, pathMetric, nextPathMetric, paths + pi);
+    reversedHalf[half] = false;
+  }
+  FinishFastBlock(inSymbols);
+  if (firstBlock == 0) OverlappedTraceback(paths, pi, outData);
+  firstBlock = 0;
+}
+
+void viterbi::AfterReversedBlock(const uint8_t* inSymbols, uint8_t* outData) {
+  const uint32_t half = pi / 64;
+  reversedHalf[half] = true;
+  const bool bothReversed = reversedHalf[half ^ 1];
+  FinishFastBlock(inSymbols);
+  if (firstBlock == 0) {
+    if (bothReversed)
+      ReversedTraceback(reversedPaths, pi, outData);
+    else
+      OverlappedTraceback(paths, pi, outData);
+  }
+  firstBlock = 0;
+}
+
+void viterbi::FinishFastBlock(const uint8_t* inSymbols) {
   // Leave the working fields as the scalar steps would after the last step.
   symbolPair[0] = inSymbols[126];
   symbolPair[1] = inSymbols[127];
@@ -185,11 +250,10 @@ void viterbi::DecodeFast(const uint8_t* inSymbols, uint8_t* outData) {
       branchMetric[2 * a + b] = metricTable[a][symbolPair[0]] + metricTable[b][symbolPair[1]];
   decisionWord = paths[pi + 63][1];
   pi = (pi + 64) % 128;
-  if (firstBlock == 0) OverlappedTraceback(paths, pi, outData);
-  firstBlock = 0;
 }
 
 void viterbi::DecodeScalar(const uint8_t* inSymbols, uint8_t* outData) {
+  reversedHalf[pi / 64] = false;
   unsigned k = 0;
   for (;;) {
     Renormalise();
@@ -252,4 +316,136 @@ void viterbi::encode27(uint8_t* symbols, const uint8_t* data, uint32_t nbytes, u
   for (uint32_t n = 0; n < nbytes; ++n)
     for (int i = 7; i >= 0; --i) emit((data[n] >> i) & 1u);
   for (int i = 5; i >= 0; --i) emit((endstate >> i) & 1u);
+}
+
+size_t viterbi::DecodeBlocks(const uint8_t* inSymbols, size_t blocks, uint8_t* outData) {
+  size_t written = 0;
+  while (blocks > 0) {
+    const size_t n = blocks < kSegmentPassBlocks ? blocks : kSegmentPassBlocks;
+    const size_t most = static_cast<size_t>(segmentKernels.most) < kMostSegments
+                            ? static_cast<size_t>(segmentKernels.most)
+                            : kMostSegments;
+    if (n >= kSegmentMinimumBlocks && most >= 2) {
+      written += DecodeSegments(inSymbols, n, most, outData + written);
+    } else {
+      for (size_t b = 0; b < n; ++b) {
+        const bool writes = firstBlock == 0;
+        decode(inSymbols + 128 * b, outData + written);
+        if (writes) written += 8;
+      }
+    }
+    inSymbols += 128 * n;
+    blocks -= n;
+  }
+  return written;
+}
+
+// The first segment is this decoder going on as decode would, block by
+// block. Each later one starts kWarmUpBlocks before the one in front of it
+// ends, from equal metrics, and all run side by side. Path metrics forget
+// where they started: once a segment's metrics, less state 0's, equal the
+// decoder's where the segment in front ends, every later decision and
+// difference is the same as the decoder's own would be, and the metrics are
+// the decoder's less a constant. Then the segment's decisions and metrics
+// are taken over; otherwise (or when one of its blocks could not run on the
+// kernel) its blocks are decoded again.
+size_t viterbi::DecodeSegments(const uint8_t* inSymbols, size_t blocks, size_t count, uint8_t* outData) {
+  // Equal lengths, warm-up included.
+  const size_t length = (blocks + (count - 1) * kWarmUpBlocks + count - 1) / count;
+  const size_t firstEnd = length;
+  size_t end = firstEnd;
+  for (size_t i = 0; i + 1 < count; ++i) {
+    Segment& g = segments[i];
+    g.first = end - kWarmUpBlocks;
+    g.end = i + 2 == count ? blocks : g.first + length;
+    end = g.end;
+    g.alive = true;
+    g.lowestStart = g.highestStart = 0;
+    for (int s = 0; s < 64; ++s) g.metric[s] = 0;
+  }
+  size_t written = 0;
+  for (size_t k = 0;; ++k) {
+    ombrith_simd::AcsBlockJob jobs[kMostSegments];
+    int jobCount = 0;
+    bool any = false;
+    for (size_t i = 0; i + 1 < count; ++i) {
+      Segment& g = segments[i];
+      const size_t block = g.first + k;
+      if (block >= g.end) continue;
+      any = true;
+      if (!g.alive || !SpreadFits(g.metric)) {
+        g.alive = false;
+        continue;
+      }
+      const bool warm = k < kWarmUpBlocks;
+      if (!warm) {
+        if (k == kWarmUpBlocks) g.lowestStart = g.highestStart = g.metric[0];
+        g.lowestStart = g.metric[0] < g.lowestStart ? g.metric[0] : g.lowestStart;
+        g.highestStart = g.metric[0] > g.highestStart ? g.metric[0] : g.highestStart;
+      }
+      uint64_t* words = warm ? g.warmUpWords : g.words + 64 * (k - kWarmUpBlocks + 1);
+      jobs[1 + jobCount++] = {inSymbols + 128 * block, g.metric, g.halfway, nullptr, words};
+    }
+    const bool first = k < firstEnd;
+    if (!first && !any) break;
+    const bool writes = firstBlock == 0;
+    if (first && FastBlockFits()) {
+      jobs[0] = {inSymbols + 128 * k, pathMetric, nextPathMetric, paths + pi, reversedPaths + pi};
+      segmentKernels.blocks(jobs, jobCount + 1);
+      AfterReversedBlock(inSymbols + 128 * k, outData + written);
+    } else {
+      if (first) decode(inSymbols + 128 * k, outData + written);
+      if (jobCount > 0) segmentKernels.blocks(jobs + 1, jobCount);
+    }
+    if (first && writes) written += 8;
+    for (size_t i = 0; i + 1 < count; ++i)
+      if (k + 1 == kWarmUpBlocks && segments[i].alive)
+        for (int s = 0; s < 64; ++s) segments[i].boundary[s] = segments[i].metric[s];
+  }
+  for (size_t i = 0; i + 1 < count; ++i) {
+    Segment& g = segments[i];
+    const size_t start = g.first + kWarmUpBlocks, rest = g.end - start;
+    // The decoder now stands where this segment's own blocks start. Its
+    // last block must be in the ring in reversed form too: the segment's
+    // first traceback reaches back into it.
+    bool agree = g.alive && reversedHalf[(pi / 64) ^ 1];
+    for (int s = 0; agree && s < 64; ++s)
+      agree = static_cast<uint32_t>(pathMetric[s]) - static_cast<uint32_t>(pathMetric[0]) ==
+              static_cast<uint32_t>(g.boundary[s]) - static_cast<uint32_t>(g.boundary[0]);
+    const int64_t offset = int64_t{pathMetric[0]} - g.boundary[0];
+    agree = agree && ClearOfLimits(g.lowestStart + offset) && ClearOfLimits(g.highestStart + offset);
+    if (!agree) {
+      ++segmentsRedone;
+      for (size_t b = start; b < g.end; ++b) {
+        decode(inSymbols + 128 * b, outData + written);
+        written += 8;
+      }
+      continue;
+    }
+    // Take the segment over: its outputs, then the state after its last block.
+    ++segmentsTakenOver;
+    for (int t = 0; t < 64; ++t) g.words[t] = reversedPaths[(pi + 64 + t) % 128];
+    ReversedTracebacksBefore(g.words + 128, rest, outData + written);
+    written += 8 * rest;
+    const auto shifted = [offset](int32_t m) {
+      return static_cast<int32_t>(static_cast<uint32_t>(m) + static_cast<uint32_t>(offset));
+    };
+    for (int s = 0; s < 64; ++s) {
+      pathMetric[s] = shifted(g.metric[s]);
+      nextPathMetric[s] = shifted(g.halfway[s]);
+    }
+    // The last one or two blocks into the ring, where block by block
+    // decoding would have left them.
+    for (size_t j = rest >= 2 ? rest - 2 : 0; j < rest; ++j) {
+      const uint32_t at = static_cast<uint32_t>((pi + 64 * j) % 128);
+      const uint64_t* words = g.words + 64 * (j + 1);
+      for (int t = 0; t < 64; ++t) reversedPaths[at + t] = words[t];
+      segmentKernels.toStandard(words, paths + at, 64);
+      reversedHalf[at / 64] = true;
+    }
+    pi = static_cast<uint32_t>((pi + 64 * (rest - 1)) % 128);
+    FinishFastBlock(inSymbols + 128 * (g.end - 1));
+    firstBlock = 0;
+  }
+  return written;
 }

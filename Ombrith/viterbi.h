@@ -5,6 +5,7 @@
 // State n (0..63) holds the six newest data bits, newest in bit 0. Path
 // metrics grow with agreement (larger is better); every stream is one
 // unbroken trellis, so nothing here is ever reset.
+#include <cstddef>
 #include <cstdint>
 
 #include "Ombrith/simd/AddCompareSelect.h"
@@ -21,6 +22,16 @@ class viterbi {
   // Consumes 128 soft symbols (64 data bits). Writes 8 bytes to outData from
   // the second call on: the bits whose symbols came in the previous call.
   void decode(const uint8_t* inSymbols, uint8_t* outData);
+  // `blocks` successive decode calls on blocks of 128 symbols, with the
+  // same output (8 bytes a call from the second call after construction
+  // on, written one after the other) and the same state after the last;
+  // returns the bytes written. Long runs are decoded as two segments side by
+  // side where the CPU has a kernel for that (see SegmentedDecode.cpp).
+  size_t DecodeBlocks(const uint8_t* inSymbols, size_t blocks, uint8_t* outData);
+  // Second segments taken over and decoded again, since construction (for
+  // tests that must see both happen).
+  size_t SegmentsTakenOver() const { return segmentsTakenOver; }
+  size_t SegmentsRedone() const { return segmentsRedone; }
   // Walks the path memory back from state 0 at the step before slot `pi`:
   // 58 steps to let the survivors merge, then 64 bits written to proc_data.
   void traceback(const uint32_t (*paths)[2], uint32_t pi, uint8_t* proc_data);
@@ -32,11 +43,15 @@ class viterbi {
   // same state; the vector paths need the CPU's support. The default is the
   // fastest this CPU has; UsePath refuses (false, nothing changed) a path
   // that it lacks.
-  enum class DecodePath { Scalar, Sse41, Avx2 };
+  enum class DecodePath { Scalar, Sse41, Avx2, Avx512, Neon };
   bool UsePath(DecodePath path);
+  DecodePath ActivePath() const { return activePath; }
+  static const char* PathName(DecodePath path);
   // Whether the next block will run on a vector path: one is chosen and the
   // metrics allow it (the first block after construction never does).
-  bool NextBlockIsVectorised() const { return fastKernel != nullptr && FastBlockFits(); }
+  bool NextBlockIsVectorised() const {
+    return (fastKernel != nullptr || reversedKernel != nullptr) && FastBlockFits();
+  }
 
   // The path metrics, for tests that move them near the renormalisation
   // limits.
@@ -50,6 +65,11 @@ class viterbi {
   void DecodeScalar(const uint8_t* inSymbols, uint8_t* outData);
   // The same block through a vector kernel on 16-bit metrics.
   void DecodeFast(const uint8_t* inSymbols, uint8_t* outData);
+  // The rest of DecodeFast once a reversed kernel has run the block.
+  void AfterReversedBlock(const uint8_t* inSymbols, uint8_t* outData);
+  size_t DecodeSegments(const uint8_t* inSymbols, size_t blocks, size_t segments, uint8_t* outData);
+  // The working fields as the scalar steps leave them after the block.
+  void FinishFastBlock(const uint8_t* inSymbols);
   // Whether the 16-bit kernel makes exactly the decisions of the 32-bit
   // steps on the next block (every metric from 4096 below state 0's to
   // 4095 above), and no
@@ -73,4 +93,34 @@ class viterbi {
   uint8_t symbolPair[2];
   int32_t metricTable[2][256];
   ombrith_simd::AcsBlockKernel fastKernel;
+  // Kernels that also store the decisions in the traceback's order, and
+  // which half of the path memory holds them there as well.
+  ombrith_simd::ReversedAcsBlockKernel reversedKernel;
+  bool reversedHalf[2];
+  DecodePath activePath;
+  uint64_t reversedPaths[128];
+
+ public:
+  // Bulk decoding: blocks per pass of two segments, and the blocks the
+  // second segment starts early to find the metrics the first ends with.
+  static constexpr size_t kSegmentPassBlocks = 64;
+  static constexpr size_t kWarmUpBlocks = 4;
+  static constexpr size_t kSegmentMinimumBlocks = 24;
+  static constexpr size_t kMostSegments = 3;
+
+ private:
+  ombrith_simd::SegmentKernels segmentKernels;
+  // Each later segment's own decisions (one block of the segment before in
+  // front), its metrics and those after its last warm-up block; left unset
+  // until used.
+  struct Segment {
+    uint64_t words[(kSegmentPassBlocks / 2 + 1) * 64];
+    uint64_t warmUpWords[64];
+    int32_t metric[64], halfway[64], boundary[64];
+    int64_t lowestStart, highestStart;  // state 0's metric at its own blocks
+    size_t first, end;                  // its first warm-up block, the block after its last
+    bool alive;
+  };
+  Segment segments[kMostSegments - 1];
+  size_t segmentsTakenOver = 0, segmentsRedone = 0;
 };

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ref.UncorrectableErrorsInFrame() > 4 || ref.CorrectableErrorsInFrame() > 64)
     fuzz::Fail("counts out of range");
   using Path = CReedSolomon::DecodePath;
-  for (Path path : {Path::Portable, Path::Sse41, Path::Avx2}) {
+  for (Path path : {Path::Portable, Path::Sse41, Path::Avx2, Path::Neon}) {
     if (!other.SelectDecodePath(path)) continue;
     std::array<uint8_t, 1020> actual = block;
     if (other.Decode(actual.data()) != expectedClean || actual != expected ||

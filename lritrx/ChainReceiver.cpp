@@ -11,11 +11,16 @@ namespace {
 // Decoded bytes handed to the processor per call: a few frames, well under
 // the size at which a noisy backlog could outgrow its input buffer.
 constexpr size_t kBatchBytes = 8192;
-// The processor cuts out a frame only once this many bytes stand behind its
+// The processor cuts out a frame only once 2048 bytes stand behind its
 // start, so at the end of the input the last frame would wait for more that
-// never comes. Zero bytes hold no sync marker in either polarity.
-constexpr size_t kEndPadding = 2048;
+// never comes. Zero bytes hold no sync marker in either polarity. A little
+// over one frame of them lets the last frame out but leaves the position
+// after it short of its 2048 bytes: a processor that, in lock, decodes the
+// block at the expected position whatever its marker must not count the
+// padding as a frame.
+constexpr size_t kEndPadding = 1024 + 32;
 }  // namespace
+
 
 ChainReceiver::ChainReceiver(const ChainOptions& options, const Sarnavel::Settings& settings)
     : options_(options),
@@ -24,6 +29,7 @@ ChainReceiver::ChainReceiver(const ChainOptions& options, const Sarnavel::Settin
       processor_(std::make_unique<Sarnavel::Sarnavel>(options.showIncoming, options.showCompleted,
                                                       options.berRate, settings)) {
   batch_.reserve(kBatchBytes + 8);
+  pending_.reserve(2 * 128 * kRunBlocks + 65536);
   recent_.reserve(4 * (PairingMonitor::kWindowBlocks + 2) * 128 + 128);
 }
 
@@ -33,10 +39,10 @@ void ChainReceiver::Feed(const uint8_t* data, size_t length) {
   counts_.inputBytes += length;
   switch (options_.format) {
     case SymbolFormat::Soft:
-      for (size_t i = 0; i < length; ++i) Symbol(data[i]);
+      Symbols(data, length, false);
       break;
     case SymbolFormat::SoftI8:
-      for (size_t i = 0; i < length; ++i) Symbol(SoftFromSigned(static_cast<signed char>(data[i])));
+      Symbols(data, length, true);
       break;
     case SymbolFormat::Bits:
     case SymbolFormat::Cadu:
@@ -45,15 +51,68 @@ void ChainReceiver::Feed(const uint8_t* data, size_t length) {
   }
 }
 
-void ChainReceiver::Symbol(uint8_t soft) {
-  ++counts_.symbols;
-  if (skipSymbols_ > 0) {
-    --skipSymbols_;
-    return;
+// Symbols wait in `pending_` until a run of blocks can be decoded in one
+// call; each block's output is then handled in order as if it had been
+// decoded alone, so a resynchronisation part way through a run only means
+// decoding the rest of it again.
+void ChainReceiver::Symbols(const uint8_t* data, size_t length, bool fromSigned) {
+  counts_.symbols += length;
+  const size_t at = pending_.size();
+  pending_.insert(pending_.end(), data, data + length);
+  // Adding 128 to a signed byte is flipping its top bit.
+  if (fromSigned)
+    for (size_t i = at; i < pending_.size(); ++i) pending_[i] ^= 0x80;
+  Pump(false);
+}
+
+void ChainReceiver::Pump(bool finishing) {
+  for (;;) {
+    if (skipSymbols_ > 0) {
+      const size_t skipped = std::min(pending_.size() - pendingAt_, size_t(skipSymbols_));
+      skipSymbols_ -= int(skipped);
+      pendingAt_ += skipped;
+    }
+    const size_t blocks = (pending_.size() - pendingAt_) / 128;
+    if (blocks == 0 || (!finishing && blocks < kRunBlocks)) break;
+    DecodeRun(std::min(blocks, kRunBlocks));
   }
-  block_[blockFill_++] = soft;
-  recent_.push_back(soft);
-  if (blockFill_ == 128) DecodeBlock();
+  pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(pendingAt_));
+  pendingAt_ = 0;
+}
+
+void ChainReceiver::KeepRecent(const uint8_t* block) {
+  // The probe needs the last window of symbols; older ones are let go in
+  // large steps.
+  constexpr size_t kKeep = (PairingMonitor::kWindowBlocks + 2) * 128;
+  recent_.insert(recent_.end(), block, block + 128);
+  if (recent_.size() > 4 * kKeep) recent_.erase(recent_.begin(), recent_.end() - kKeep);
+}
+
+void ChainReceiver::DecodeRun(size_t blocks) {
+  const uint8_t* symbols = pending_.data() + pendingAt_;
+  viterbi_->Decode27Block(symbols, blocks, decodedRun_);
+  size_t outputs = 0;
+  for (size_t b = 0; b < blocks; ++b) {
+    const uint8_t* block = symbols + 128 * b;
+    KeepRecent(block);
+    // The decoder answers one call late: its output belongs to the previous block.
+    if (decoderPrimed_ && AfterBlock(b > 0 ? block - 128 : previousBlock_, decodedRun_ + 8 * outputs++)) {
+      // The rest of the run is decoded again by the fresh decoder.
+      pendingAt_ += 128 * (b + 1);
+      return;
+    }
+    decoderPrimed_ = true;
+  }
+  std::memcpy(previousBlock_, symbols + 128 * (blocks - 1), 128);
+  pendingAt_ += 128 * blocks;
+}
+
+void ChainReceiver::DecodeOne(const uint8_t* block) {
+  uint8_t out[8];
+  viterbi_->Decode27(block, out);
+  if (decoderPrimed_ && AfterBlock(previousBlock_, out)) return;
+  decoderPrimed_ = true;
+  std::memcpy(previousBlock_, block, 128);
 }
 
 bool ChainReceiver::RecentFitsShifted() {
@@ -65,44 +124,32 @@ bool ChainReceiver::RecentFitsShifted() {
   return PairingMonitor::ShiftFitsBetter(recent_.data() + recent_.size() - kProbe - 2, kProbe);
 }
 
-void ChainReceiver::DecodeBlock() {
-  // The probe needs the last window of symbols; older ones are let go in
-  // large steps.
-  constexpr size_t kKeep = (PairingMonitor::kWindowBlocks + 2) * 128;
-  if (recent_.size() > 4 * kKeep) recent_.erase(recent_.begin(), recent_.end() - kKeep);
-  blockFill_ = 0;
-  uint8_t out[8];
-  viterbi_->Decode27(block_, out);
-  // The decoder answers one call late: `out` belongs to the previous block.
-  if (decoderPrimed_) {
-    Decoded(out, 8);
-    double share = pairing_.Add(*viterbi_, previousBlock_, out);
-    // A window is suspicious when it disagrees clearly more than the
-    // channel usually does; only then is it decoded again to settle it.
-    bool suspicious =
-        share > std::max(PairingMonitor::kSuspicious, typicalShare_ + PairingMonitor::kMargin);
-    if (suspicious && RecentFitsShifted()) {
-      // Shift the stream by one symbol and start over with a decoder that
-      // has not seen the misaligned symbols.
-      ++counts_.pairingResyncs;
-      viterbi_ = std::make_unique<Ombrith::Ombrith>();
-      pairing_.Reset();
-      recent_.clear();
-      decoderPrimed_ = false;
-      skipSymbols_ = 1;
-      return;
-    }
-    if (share >= 0 && processor_->GetBadFrameCount() == 0) {
-      // Frames are being found, so the pairing holds: this is the channel.
-      // A suspicious window that the probe could not settle (one that holds
-      // a slip reads half one way, half the other) is left out, so that the
-      // next, wholly shifted window still stands out.
-      if (typicalShare_ < 0) typicalShare_ = share;
-      else if (!suspicious) typicalShare_ = 0.9 * typicalShare_ + 0.1 * share;
-    }
+bool ChainReceiver::AfterBlock(const uint8_t* previousBlock, const uint8_t* out) {
+  Decoded(out, 8);
+  double share = pairing_.Add(previousBlock, out);
+  // A window is suspicious when it disagrees clearly more than the
+  // channel usually does; only then is it decoded again to settle it.
+  bool suspicious = share > std::max(PairingMonitor::kSuspicious, typicalShare_ + PairingMonitor::kMargin);
+  if (suspicious && RecentFitsShifted()) {
+    // Shift the stream by one symbol and start over with a decoder that
+    // has not seen the misaligned symbols.
+    ++counts_.pairingResyncs;
+    viterbi_ = std::make_unique<Ombrith::Ombrith>();
+    pairing_.Reset();
+    recent_.clear();
+    decoderPrimed_ = false;
+    skipSymbols_ = 1;
+    return true;
   }
-  decoderPrimed_ = true;
-  std::memcpy(previousBlock_, block_, 128);
+  if (share >= 0 && processor_->GetBadFrameCount() == 0) {
+    // Frames are being found, so the pairing holds: this is the channel.
+    // A suspicious window that the probe could not settle (one that holds
+    // a slip reads half one way, half the other) is left out, so that the
+    // next, wholly shifted window still stands out.
+    if (typicalShare_ < 0) typicalShare_ = share;
+    else if (!suspicious) typicalShare_ = 0.9 * typicalShare_ + 0.1 * share;
+  }
+  return false;
 }
 
 void ChainReceiver::Decoded(const uint8_t* bytes, size_t length) {
@@ -131,16 +178,21 @@ ChainCounts ChainReceiver::counts() const {
 }
 
 void ChainReceiver::Finish() {
+  Pump(true);
   if (IsSymbols(options_.format) && decoderPrimed_) {
     // The last block's bytes come out with the next call: complete the
-    // partial block and add one of no information.
-    std::memset(block_ + blockFill_, 128, size_t(128 - blockFill_));
-    blockFill_ = 128;
-    DecodeBlock();
-    std::memset(block_, 128, 128);
-    blockFill_ = 128;
-    DecodeBlock();
+    // partial block and add one of no information. The filling is not
+    // kept for the probe, only the symbols received.
+    uint8_t block[128];
+    const size_t fill = pending_.size();
+    recent_.insert(recent_.end(), pending_.begin(), pending_.end());
+    std::memcpy(block, pending_.data(), fill);
+    std::memset(block + fill, 128, 128 - fill);
+    DecodeOne(block);
+    std::memset(block, 128, 128);
+    DecodeOne(block);
   }
+  pending_.clear();
   Flush();
   if (counts_.decodedBytes > 0) {
     std::vector<uint8_t> padding(kEndPadding, 0);

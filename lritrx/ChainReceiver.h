@@ -52,10 +52,23 @@ class ChainReceiver {
   void Finish();
 
   ChainCounts counts() const;
+  // The processor's counters, exact at the moment of the call.
+  Sarnavel::Statistics statistics() const { return processor_->GetStatistics(); }
 
  private:
-  void Symbol(uint8_t soft);
-  void DecodeBlock();
+  // Blocks decoded per Decode27Block call.
+  static constexpr size_t kRunBlocks = 64;
+
+  void Symbols(const uint8_t* data, size_t length, bool fromSigned);
+  // Decodes the whole blocks pending, in runs of kRunBlocks (fewer only
+  // when finishing).
+  void Pump(bool finishing);
+  void DecodeRun(size_t blocks);
+  void DecodeOne(const uint8_t* block);
+  // The output of one block with the symbols of the block before: true when
+  // the pairing was found shifted and a fresh decoder started.
+  bool AfterBlock(const uint8_t* previousBlock, const uint8_t* out);
+  void KeepRecent(const uint8_t* block);
   void Decoded(const uint8_t* bytes, size_t length);
   void Flush();
   bool RecentFitsShifted();
@@ -66,9 +79,10 @@ class ChainReceiver {
   std::unique_ptr<Sarnavel::Sarnavel> processor_;
   PairingMonitor pairing_;
 
-  uint8_t block_[128];
+  std::vector<uint8_t> pending_;  // symbols not yet decoded, from pendingAt_ on
+  size_t pendingAt_ = 0;
+  uint8_t decodedRun_[8 * kRunBlocks];
   uint8_t previousBlock_[128];
-  int blockFill_ = 0;
   bool decoderPrimed_ = false;  // the decoder has had its first block
   int skipSymbols_ = 0;
   double typicalShare_ = -1;  // disagreement of windows while frames are found

@@ -6,36 +6,83 @@
 
 namespace lritrx {
 
+char CommonShortName(const std::string& longName) {
+  static const std::map<std::string, char> common = {
+      {"out", 'o'}, {"quiet", 'q'}, {"format", 'f'}, {"help", 'h'}};
+  auto it = common.find(longName);
+  return it == common.end() ? 0 : it->second;
+}
+
 CommandLine::CommandLine(const std::vector<std::string>& args, const std::set<std::string>& flags,
                          const std::set<std::string>& valued) {
+  std::vector<std::string> names(flags.begin(), flags.end());
+  names.insert(names.end(), valued.begin(), valued.end());
+  std::vector<OptionSpec> options;
+  for (const std::string& n : names)
+    options.push_back({n.c_str(), CommonShortName(n), valued.count(n) ? "VALUE" : nullptr, ""});
+  Parse(args, options);
+}
+
+CommandLine::CommandLine(const std::vector<std::string>& args,
+                         const std::vector<OptionSpec>& options) {
+  Parse(args, options);
+}
+
+void CommandLine::Parse(const std::vector<std::string>& args,
+                        const std::vector<OptionSpec>& options) {
+  auto byName = [&](const std::string& name) -> const OptionSpec* {
+    for (const OptionSpec& o : options)
+      if (name == o.name) return &o;
+    return nullptr;
+  };
+  auto byLetter = [&](char letter) -> const OptionSpec* {
+    for (const OptionSpec& o : options)
+      if (o.shortName == letter) return &o;
+    return nullptr;
+  };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    const OptionSpec* option = nullptr;
+    std::string value, shown = a;
+    bool inlineValue = false;
     if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-      std::string name = a.substr(2), value;
-      bool inlineValue = false;
+      std::string name = a.substr(2);
       if (auto eq = name.find('='); eq != std::string::npos) {
         value = name.substr(eq + 1);
         name = name.substr(0, eq);
         inlineValue = true;
       }
-      if (flags.count(name)) {
-        if (inlineValue) throw UsageError("option --" + name + " takes no value");
-        present_.insert(name);
-      } else if (valued.count(name)) {
-        if (!inlineValue) {
-          if (i + 1 >= args.size()) throw UsageError("option --" + name + " needs a value");
-          value = args[++i];
+      option = byName(name);
+      shown = "--" + name;
+    } else if (a.size() > 1 && a[0] == '-') {
+      option = byLetter(a[1]);
+      shown = a.substr(0, 2);
+      if (option && a.size() > 2) {
+        // "-oDIR"; a flag takes nothing after its letter.
+        if (!option->valueName) option = nullptr;
+        else {
+          value = a.substr(2);
+          inlineValue = true;
         }
-        present_.insert(name);
-        values_[name] = value;
-      } else {
-        throw UsageError("unknown option " + a);
       }
-    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-      throw UsageError("unknown option " + a);
+      if (!option) shown = a;
     } else {
       positional_.push_back(a);
+      continue;
     }
+    if (!option) throw UsageError("unknown option " + shown);
+    std::string name = option->name;
+    if (!option->valueName) {
+      if (inlineValue) throw UsageError("option " + shown + " takes no value");
+    } else {
+      if (!inlineValue) {
+        if (i + 1 >= args.size()) throw UsageError("option " + shown + " needs a value");
+        value = args[++i];
+      }
+      values_[name] = value;
+    }
+    present_.insert(name);
+    order_.push_back(name);
   }
 }
 
@@ -69,6 +116,25 @@ double CommandLine::Number(const std::string& name, double fallback) const {
   if (v->empty() || *end != '\0' || std::isnan(d))
     throw UsageError("--" + name + " needs a number, not '" + *v + "'");
   return d;
+}
+
+std::string OptionsHelp(const std::vector<OptionSpec>& options) {
+  constexpr size_t kColumn = 22;
+  std::string out = "options:\n";
+  for (const OptionSpec& o : options) {
+    std::string left = "  ";
+    left += o.shortName ? std::string("-") + o.shortName + ", " : std::string("    ");
+    left += std::string("--") + o.name;
+    if (o.valueName) left += std::string(" ") + o.valueName;
+    // Help texts may run over several lines, each starting at the column.
+    std::string help = o.help;
+    std::string indent(kColumn, ' ');
+    for (size_t at = 0; (at = help.find('\n', at)) != std::string::npos; at += kColumn + 1)
+      help.insert(at + 1, indent);
+    if (left.size() + 2 > kColumn) out += left + "\n" + indent + help + "\n";
+    else out += left + std::string(kColumn - left.size(), ' ') + help + "\n";
+  }
+  return out;
 }
 
 }  // namespace lritrx

@@ -1,7 +1,6 @@
 // lritrx demo: the whole chain in one command. Simulates a pass in memory,
 // receives it into ./demo-out, renders the pictures and reports what came
 // through.
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -10,12 +9,14 @@
 #include "lritrx/ChainReceiver.h"
 #include "lritrx/CommandLine.h"
 #include "lritrx/Commands.h"
-#include "lritrx/ConsoleTap.h"
 #include "lritrx/FileBytes.h"
 #include "lritrx/OutputFolders.h"
 #include "lritrx/ReceiveSummary.h"
 #include "lritrx/Render.h"
 #include "lritrx/SimulatedPass.h"
+#include "lritrx/monitor/AtomicFile.h"
+#include "lritrx/monitor/Clock.h"
+#include "lritrx/monitor/LibraryConsole.h"
 
 namespace lritrx {
 namespace {
@@ -24,8 +25,9 @@ const char* kHelp =
     "usage: lritrx demo [options]\n"
     "\n"
     "Simulates a default pass in memory (soft symbols at Eb/N0 6 dB), receives it,\n"
-    "writes everything to ./demo-out (lrit/, emwin/, link.log, console.log,\n"
-    "manifest.json), renders the images to demo-out/png and prints a short report.\n"
+    "writes everything to ./demo-out (lrit/, emwin/, console.log, manifest.json and,\n"
+    "at every 500th frame, link.log), renders the images to demo-out/png and prints\n"
+    "a short report.\n"
     "\n"
     "options:\n"
     "  --out DIR     instead of ./demo-out\n"
@@ -69,36 +71,33 @@ int RunDemo(const Args& args) {
   SimulatedPass pass = Simulate(sim);
   {
     std::string json = sim::ManifestJson(pass.manifest);
-    if (std::FILE* f = std::fopen((root / "manifest.json").c_str(), "w")) {
-      std::fwrite(json.data(), 1, json.size(), f);
-      std::fclose(f);
-    }
+    if (!WriteFileAtomically((root / "manifest.json").string(), json.data(), json.size(), error))
+      std::fprintf(stderr, "lritrx demo: %s\n", error.c_str());
   }
 
-  std::FILE* consoleLog = std::fopen((root / "console.log").c_str(), "w");
+  int consoleLog = OpenConsoleLog((root / "console.log").string(), error);
+  if (consoleLog < 0) std::fprintf(stderr, "lritrx demo: %s\n", error.c_str());
   std::vector<std::string> written;
-  LinkCounters link;
+  Sarnavel::Statistics stats;
   ChainCounts counts;
   double seconds = 0;
   {
-    ConsoleTap console(consoleLog);
+    LibraryConsole console(consoleLog, nullptr);
     settings.console = console.stream();
     settings.fileWritten = [&](const std::string& path) { written.push_back(path); };
     settings.decodeDespiteMarkerErrors = true;  // as receive does by default
     ChainOptions options;
-    options.berRate = 1;  // every good frame reports, so the totals are exact
     options.showCompleted = true;
     ChainReceiver chain(options, settings);
-    auto start = std::chrono::steady_clock::now();
+    Moment start = Now();
     constexpr size_t kBlock = 65536;
     for (size_t at = 0; at < pass.stream.size(); at += kBlock)
       chain.Feed(pass.stream.data() + at, std::min(kBlock, pass.stream.size() - at));
     chain.Finish();
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    link = console.counters();
+    seconds = SecondsBetween(start, Now());
+    stats = chain.statistics();
     counts = chain.counts();
   }
-  if (consoleLog) std::fclose(consoleLog);
 
   // Only files written by this run count: an earlier run's may still lie
   // in the folders.
@@ -130,21 +129,22 @@ int RunDemo(const Args& args) {
               static_cast<unsigned long long>(counts.symbols), seconds, rate / 1e6,
               rate / kLritSymbolRate);
   std::printf("  frames sent      %zu (%zu fill)\n", pass.manifest.frames, pass.manifest.fillFrames);
-  std::printf("  frames received  %ld good, %ld with Reed-Solomon errors\n",
-              link.totalFrames - link.badFrames, link.badFrames);
+  std::printf("  frames received  %llu good, %llu with Reed-Solomon errors\n",
+              static_cast<unsigned long long>(stats.framesGood),
+              static_cast<unsigned long long>(
+                  stats.framesDropped[int(Sarnavel::FrameDrop::ReedSolomon)]));
   std::printf("  corrected        %llu channel symbols by the Viterbi decoder (%.2f %%), "
-              "%ld bits by Reed-Solomon\n",
+              "%llu bits by Reed-Solomon\n",
               static_cast<unsigned long long>(counts.symbolsCorrected),
               counts.symbolsChecked ? 100.0 * double(counts.symbolsCorrected) / double(counts.symbolsChecked) : 0.0,
-              link.correctedBits);
+              static_cast<unsigned long long>(stats.correctedBits));
   std::printf("  files expected   %zu: %zu bit-exact, %zu missing, %zu wrong\n",
               pass.pass.files.size(), exact, missing, wrong);
   for (const std::string& p : problems) std::printf("    %s\n", p.c_str());
   std::printf("  pictures         %zu PNG in %s\n", rendered.written.size(),
               (root / "png").c_str());
   for (const std::string& p : rendered.written) std::printf("    %s\n", p.c_str());
-  std::printf("Output in %s (lrit/, emwin/, link.log, console.log, manifest.json)\n",
-              root.c_str());
+  std::printf("Output in %s (%s)\n", root.c_str(), OutputListing(outDir).c_str());
   return missing == 0 && wrong == 0 ? kExitOk : kExitFailure;
 }
 

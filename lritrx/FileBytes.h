@@ -5,7 +5,9 @@
 
 namespace lritrx {
 
-// The whole file, or nullopt when it cannot be read.
-std::optional<std::vector<unsigned char>> ReadFileBytes(const std::string& path);
+// The whole file, or nullopt when it cannot be read; then `error`, when
+// given, says "cannot read PATH: <the system's reason>".
+std::optional<std::vector<unsigned char>> ReadFileBytes(const std::string& path,
+                                                        std::string* error = nullptr);
 
 }  // namespace lritrx

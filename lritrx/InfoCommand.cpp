@@ -116,9 +116,10 @@ int RunInfo(const Args& args) {
   int status = kExitOk;
   std::vector<std::string> objects;
   for (const std::string& path : cl.Positional()) {
-    auto bytes = ReadFileBytes(path);
+    std::string error;
+    auto bytes = ReadFileBytes(path, &error);
     if (!bytes) {
-      std::fprintf(stderr, "lritrx info: cannot read %s\n", path.c_str());
+      std::fprintf(stderr, "lritrx info: %s\n", error.c_str());
       status = kExitFailure;
       continue;
     }

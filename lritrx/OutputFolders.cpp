@@ -4,6 +4,22 @@
 
 namespace lritrx {
 
+std::string JoinFolder(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+std::string OutputListing(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::string listing = "lrit/, emwin/";
+  for (const char* name : {"console.log", "link.log", "stats.jsonl", "manifest.json", "png"}) {
+    std::error_code ec;
+    if (fs::exists(fs::path(dir) / name, ec))
+      listing += std::string(", ") + name + (std::string(name) == "png" ? "/" : "");
+  }
+  return listing;
+}
+
 bool PrepareOutput(const std::string& dir, Sarnavel::Settings& settings, std::string& error) {
   namespace fs = std::filesystem;
   fs::path root(dir);

@@ -7,8 +7,15 @@
 
 namespace lritrx {
 
+// dir + "/" + name, without doubling a '/' the folder ends in.
+std::string JoinFolder(const std::string& dir, const std::string& name);
+
 // Creates the folders and returns the processor settings that point at
 // them; an error text in `error` when they cannot be created.
+// What the folder holds of the run's outputs, as "lrit/, emwin/, console.log,
+// link.log": the log files only where they exist.
+std::string OutputListing(const std::string& dir);
+
 bool PrepareOutput(const std::string& dir, Sarnavel::Settings& settings, std::string& error);
 
 }  // namespace lritrx

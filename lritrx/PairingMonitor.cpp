@@ -1,23 +1,17 @@
 #include "lritrx/PairingMonitor.h"
 
 #include "Ombrith/Ombrith.h"
+#include "lritrx/PairingCount.h"
 
 namespace lritrx {
 namespace {
 
 // Symbols of one block that disagree with the encoding of `decoded` from
 // `startState`; `compared` counts the symbols that carry information.
-long Disagreeing(Ombrith::Ombrith& codec, const uint8_t* symbols, const uint8_t* decoded,
-                 uint8_t startState, long& compared) {
-  uint8_t hard[16 * 8 + 12];
-  codec.Encode27(hard, decoded, 8, startState & 0x3F, 0);
-  long differing = 0;
-  for (int i = 0; i < 128; ++i) {
-    if (symbols[i] == 128) continue;  // no information either way
-    ++compared;
-    differing += (symbols[i] > 128) != (hard[i] != 0);
-  }
-  return differing;
+long Disagreeing(const uint8_t* symbols, const uint8_t* decoded, uint8_t startState, long& compared) {
+  const PairingCount count = CountDisagreeing(symbols, decoded, startState);
+  compared += count.compared;
+  return count.differing;
 }
 
 }  // namespace
@@ -28,11 +22,10 @@ void PairingMonitor::Reset() {
   compared_ = differing_ = 0;
 }
 
-double PairingMonitor::Add(Ombrith::Ombrith& codec, const uint8_t* symbols,
-                           const uint8_t* decoded) {
+double PairingMonitor::Add(const uint8_t* symbols, const uint8_t* decoded) {
   if (haveState_) {
     long compared = 0;
-    long differing = Disagreeing(codec, symbols, decoded, lastByte_, compared);
+    long differing = Disagreeing(symbols, decoded, lastByte_, compared);
     compared_ += compared;
     differing_ += differing;
     totalCompared_ += compared;
@@ -58,7 +51,7 @@ double PairingMonitor::Disagreement(const uint8_t* symbols, size_t count) {
   // start state and is left out.
   for (size_t n = 0; n < blocks; ++n) {
     codec.Decode27(symbols + 128 * n, out);
-    if (n >= 2) differing += Disagreeing(codec, symbols + 128 * (n - 1), out, last, compared);
+    if (n >= 2) differing += Disagreeing(symbols + 128 * (n - 1), out, last, compared);
     last = out[7];
   }
   return compared > 0 ? double(differing) / double(compared) : 0.0;

@@ -14,10 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace Ombrith {
-class Ombrith;
-}
-
 namespace lritrx {
 
 class PairingMonitor {
@@ -33,7 +29,7 @@ class PairingMonitor {
   // `symbols`: the 128 soft symbols of one block; `decoded`: the 8 bytes the
   // decoder gave for them. Returns the share of disagreeing symbols when a
   // window of blocks is complete, otherwise a negative number.
-  double Add(Ombrith::Ombrith& codec, const uint8_t* symbols, const uint8_t* decoded);
+  double Add(const uint8_t* symbols, const uint8_t* decoded);
   // After a fresh decoder: forget the history (the first block has no known
   // start state).
   void Reset();

@@ -3,14 +3,22 @@
 #include <png.h>
 
 #include <csetjmp>
-#include <cstdio>
+
+#include "lritrx/monitor/AtomicFile.h"
 
 namespace lritrx {
 namespace {
 
+void Append(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+void NoFlush(png_structp) {}
+
 // libpng reports its errors by longjmp, so this part holds nothing with a
 // destructor and returns a plain flag.
-bool WriteRows(std::FILE* f, int width, int height, const uint8_t* pixels) {
+bool EncodeRows(std::vector<uint8_t>* out, int width, int height, const uint8_t* pixels) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info) {
@@ -21,7 +29,7 @@ bool WriteRows(std::FILE* f, int width, int height, const uint8_t* pixels) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  png_init_io(png, f);
+  png_set_write_fn(png, out, &Append, &NoFlush);
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_GRAY,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -40,15 +48,13 @@ bool WriteGreyPng(const std::string& path, int width, int height,
     error = "no picture to write";
     return false;
   }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    error = "cannot create " + path;
+  // The picture is made in memory and reaches the disk whole.
+  std::vector<uint8_t> encoded;
+  if (!EncodeRows(&encoded, width, height, pixels.data())) {
+    error = "cannot encode " + path;
     return false;
   }
-  bool ok = WriteRows(f, width, height, pixels.data());
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) error = "cannot write " + path;
-  return ok;
+  return WriteFileAtomically(path, encoded.data(), encoded.size(), error);
 }
 
 }  // namespace lritrx

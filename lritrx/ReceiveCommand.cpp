@@ -1,154 +1,129 @@
-// lritrx receive: a stream of soft symbols (or decoded bits, or CADUs) to
-// the files of the pass.
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
+// lritrx receive: the command line. Every option is one row of the table
+// below (its name, short letter, value, help and what it sets); the run
+// itself is in Reception.cpp.
 #include <cstdio>
-#include <cstring>
-#include <new>
 
-#include "lritrx/ChainReceiver.h"
 #include "lritrx/CommandLine.h"
 #include "lritrx/Commands.h"
-#include "lritrx/ConsoleTap.h"
-#include "lritrx/OutputFolders.h"
-#include "lritrx/ReceiveSummary.h"
+#include "lritrx/ReceiveOptions.h"
+#include "lritrx/SymbolFormat.h"
 
 namespace lritrx {
 namespace {
 
-const char* kHelp =
+const char* kIntro =
     "usage: lritrx receive [INPUT] [options]\n"
     "\n"
     "Streams INPUT (a file, or standard input when '-' or absent) through the\n"
     "receive chain: Viterbi decoder, NRZ-M decoder, frame processor. Writes the\n"
-    "LRIT files to DIR/lrit, the EMWIN bulletins to DIR/emwin and the link\n"
-    "statistics log to DIR/link.log. The processor's lines go to standard output;\n"
-    "a progress line (on a terminal) and a closing summary go to standard error.\n"
-    "\n"
-    "options:\n"
-    "  --format F        soft (one unsigned byte per symbol, 128 = no information;\n"
-    "                    the default), soft-i8 (one signed byte per symbol),\n"
-    "                    bits (Viterbi-decoded bits, packed), cadu (1024-byte CADUs)\n"
-    "  --no-nrzm         skip the NRZ-M decoder (on by default for symbol input)\n"
-    "  --nrzm            run the NRZ-M decoder on bits or cadu input\n"
-    "  --out DIR         output folder (default ./lrit-out)\n"
-    "  --show-incoming   print a line for each incoming named LRIT file\n"
-    "  --show-completed  print a line for each LRIT file written\n"
-    "  --ber-rate N      statistics line every N frames (default 100)\n"
-    "  --stats-json FILE write the summary as JSON to FILE\n"
-    "  --scid N          only frames of spacecraft N (0-255) reach the packet layer\n"
-    "  --quiet           do not pass the processor's lines to standard output\n"
-    "  --strict-sync     drop a locked frame whose sync marker has too many wrong\n"
-    "                    bits, as the lock logic is specified (by default such a\n"
-    "                    frame goes to Reed-Solomon, which keeps it if it can)\n"
-    "  --help            this text\n"
-    "\n"
-    "exit status: 0 when the input was read to its end, 1 when the input cannot be\n"
-    "read or the output cannot be written, 2 for unusable arguments.\n";
+    "LRIT files to DIR/lrit, the EMWIN bulletins to DIR/emwin, the processor's\n"
+    "lines to DIR/console.log and, every 500th frame, a link line to DIR/link.log.\n"
+    "Each file reaches its folder whole or not at all. Standard output shows a\n"
+    "line per file written, lock changes and a link line now and then; each file\n"
+    "that could not be written is told on standard error as it happens. A\n"
+    "progress line (on a terminal) and a closing summary go to standard error.\n"
+    "SIGINT or SIGTERM stops the run cleanly (a second one at once).\n"
+    "\n";
 
-double Since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+const char* kExits =
+    "\n"
+    "exit status: 0 when the input was read to its end and every file could be\n"
+    "written; 1 when the input cannot be read or an output file (LRIT, EMWIN,\n"
+    "console log, statistics) could not be written; 2 for unusable arguments;\n"
+    "130 or 143 when stopped by SIGINT or SIGTERM.\n";
+
+struct ReceiveOption {
+  OptionSpec spec;
+  void (*apply)(ReceiveOptions& o, const CommandLine& cl);
+};
+
+double Seconds(const CommandLine& cl, const char* name) {
+  double s = cl.Number(name, 0);
+  if (s < 0.1 || s > 86400)
+    throw UsageError(std::string("--") + name + " needs seconds from 0.1 to 86400");
+  return s;
+}
+
+const std::vector<ReceiveOption>& Table() {
+  static const std::vector<ReceiveOption> table = {
+      {{"format", 'f', "F",
+        "soft (one unsigned byte per symbol, 128 = no information;\nthe default), soft-i8 (one "
+        "signed byte per symbol),\nbits (Viterbi-decoded bits, packed), cadu (1024-byte CADUs)"},
+       [](ReceiveOptions& o, const CommandLine& cl) {
+         std::string name = cl.Value("format", "soft");
+         auto format = ParseSymbolFormat(name);
+         if (!format) throw UsageError("unknown --format '" + name + "'; valid: " + FormatNames());
+         o.chain.format = *format;
+       }},
+      {{"no-nrzm", 0, nullptr, "skip the NRZ-M decoder (on by default for symbol input)"},
+       [](ReceiveOptions&, const CommandLine&) {}},
+      {{"nrzm", 0, nullptr, "run the NRZ-M decoder on bits or cadu input"},
+       [](ReceiveOptions&, const CommandLine&) {}},
+      {{"out", 'o', "DIR", "output folder (default ./lrit-out)"},
+       [](ReceiveOptions& o, const CommandLine& cl) { o.outDir = *cl.Value("out"); }},
+      {{"show-incoming", 0, nullptr, "the processor prints a line for each incoming named file"},
+       [](ReceiveOptions& o, const CommandLine&) { o.chain.showIncoming = true; }},
+      {{"show-completed", 0, nullptr, "the processor prints a line for each LRIT file written"},
+       [](ReceiveOptions& o, const CommandLine&) { o.chain.showCompleted = true; }},
+      {{"ber-rate", 0, "N", "the processor's statistics line every N frames (default 100)"},
+       [](ReceiveOptions& o, const CommandLine& cl) {
+         o.chain.berRate = int(cl.Integer("ber-rate", 100, 1, 1000000000));
+       }},
+      {{"console", 0, nullptr, "show the processor's lines on standard output (they\nalways go "
+                               "to DIR/console.log)"},
+       [](ReceiveOptions& o, const CommandLine&) { o.console = true; }},
+      {{"quiet", 'q', nullptr, "no per-file, lock or link lines on standard output"},
+       [](ReceiveOptions& o, const CommandLine&) { o.quiet = true; }},
+      {{"stats-json", 0, "FILE", "write the figures of the run as JSON to FILE at its end\n('-': "
+                                 "standard output, the program's own lines\nthen go to standard "
+                                 "error)"},
+       [](ReceiveOptions& o, const CommandLine& cl) { o.statsJson = cl.Value("stats-json"); }},
+      {{"stats-interval", 0, "SECONDS", "append one JSON line of figures every SECONDS to\nthe "
+                                        "--stats-log"},
+       [](ReceiveOptions& o, const CommandLine& cl) {
+         o.statsSeconds = Seconds(cl, "stats-interval");
+         o.linkSeconds = o.statsSeconds;
+       }},
+      {{"stats-log", 0, "FILE", "where the interval lines go (default DIR/stats.jsonl;\n'-': "
+                                "standard output)"},
+       [](ReceiveOptions& o, const CommandLine& cl) { o.statsInterval = cl.Value("stats-log"); }},
+      {{"no-fsync", 0, nullptr, "do not flush each file to the disk before it takes its\nname "
+                                "(faster; a power cut may lose recent files)"},
+       [](ReceiveOptions& o, const CommandLine&) { o.syncFiles = false; }},
+      {{"strict-sync", 0, nullptr, "drop a locked frame whose sync marker has too many wrong\nbits, "
+        "as the lock logic is specified (by default such a\nframe goes to Reed-Solomon, which keeps "
+        "it if it can)"},
+       [](ReceiveOptions& o, const CommandLine&) { o.strictSync = true; }},
+      {{"scid", 0, "N", "only frames of spacecraft N (0-255) reach the packet layer"},
+       [](ReceiveOptions& o, const CommandLine& cl) { o.spacecraftId = int(cl.Integer("scid", -1, 0, 255)); }},
+      {{"help", 'h', nullptr, "this text"}, [](ReceiveOptions&, const CommandLine&) {}},
+  };
+  return table;
 }
 
 }  // namespace
 
 int RunReceive(const Args& args) {
-  CommandLine cl(args, {"help", "no-nrzm", "nrzm", "show-incoming", "show-completed", "quiet", "strict-sync"},
-                 {"format", "out", "ber-rate", "stats-json", "scid"});
+  std::vector<OptionSpec> specs;
+  for (const ReceiveOption& o : Table()) specs.push_back(o.spec);
+  CommandLine cl(args, specs);
   if (cl.Has("help")) {
-    std::fputs(kHelp, stdout);
+    std::fputs(kIntro, stdout);
+    std::fputs(OptionsHelp(specs).c_str(), stdout);
+    std::fputs(kExits, stdout);
     return kExitOk;
   }
   if (cl.Positional().size() > 1) throw UsageError("one input at most");
   if (cl.Has("nrzm") && cl.Has("no-nrzm")) throw UsageError("--nrzm and --no-nrzm exclude each other");
-  auto format = ParseSymbolFormat(cl.Value("format", "soft"));
-  if (!format) throw UsageError("unknown --format '" + cl.Value("format", "") + "'");
 
-  ChainOptions options;
-  options.format = *format;
-  options.nrzm = IsSymbols(*format) ? !cl.Has("no-nrzm") : cl.Has("nrzm");
-  options.showIncoming = cl.Has("show-incoming");
-  options.showCompleted = cl.Has("show-completed");
-  options.berRate = int(cl.Integer("ber-rate", 100, 1, 1000000000));
-  std::string input = cl.Positional().empty() ? "-" : cl.Positional()[0];
-  std::string outDir = cl.Value("out", "./lrit-out");
-
-  std::FILE* in = input == "-" ? stdin : std::fopen(input.c_str(), "rb");
-  if (!in) {
-    std::fprintf(stderr, "lritrx receive: cannot read %s: %s\n", input.c_str(), std::strerror(errno));
-    return kExitFailure;
-  }
-  struct Closer {
-    std::FILE* f;
-    ~Closer() { if (f != stdin) std::fclose(f); }
-  } closer{in};
-
-  Sarnavel::Settings settings;
-  std::string error;
-  if (!PrepareOutput(outDir, settings, error)) {
-    std::fprintf(stderr, "lritrx receive: %s\n", error.c_str());
-    return kExitFailure;
-  }
-  ConsoleTap console(cl.Has("quiet") ? nullptr : stdout);
-  settings.console = console.stream();
-  settings.decodeDespiteMarkerErrors = !cl.Has("strict-sync");
-  settings.spacecraftId = int(cl.Integer("scid", -1, 0, 255));
-
-  ReceiveSummary summary;
-  summary.input = input;
-  summary.format = FormatName(*format);
-  settings.fileWritten = [&](const std::string& path) { summary.files.push_back(path); };
-
-  std::unique_ptr<ChainReceiver> chain;
-  try {
-    chain = std::make_unique<ChainReceiver>(options, settings);
-  } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "lritrx receive: not enough memory for the frame processor\n");
-    return kExitFailure;
-  }
-
-  const bool progress = isatty(STDERR_FILENO);
-  auto start = std::chrono::steady_clock::now();
-  auto lastProgress = start;
-  std::vector<uint8_t> buffer(1 << 16);
-  for (;;) {
-    size_t n = std::fread(buffer.data(), 1, buffer.size(), in);
-    if (n > 0) chain->Feed(buffer.data(), n);
-    if (progress && std::chrono::steady_clock::now() - lastProgress > std::chrono::milliseconds(250)) {
-      lastProgress = std::chrono::steady_clock::now();
-      summary.seconds = Since(start);
-      summary.chain = chain->counts();
-      summary.link = console.counters();
-      std::fprintf(stderr, "\r%s\033[K", ProgressLine(summary).c_str());
-    }
-    if (n < buffer.size()) break;
-  }
-  bool readError = std::ferror(in);
-  chain->Finish();
-  summary.seconds = Since(start);
-  summary.chain = chain->counts();
-  summary.link = console.counters();
-  std::fflush(stdout);
-  if (progress) std::fputs("\r\033[K", stderr);
-  std::fputs(SummaryText(summary).c_str(), stderr);
-
-  int status = kExitOk;
-  if (readError) {
-    std::fprintf(stderr, "lritrx receive: error reading %s\n", input.c_str());
-    status = kExitFailure;
-  }
-  if (auto path = cl.Value("stats-json")) {
-    std::FILE* json = std::fopen(path->c_str(), "w");
-    std::string text = SummaryJson(summary);
-    if (!json || std::fwrite(text.data(), 1, text.size(), json) != text.size()) {
-      std::fprintf(stderr, "lritrx receive: cannot write %s\n", path->c_str());
-      status = kExitFailure;
-    }
-    if (json) std::fclose(json);
-  }
-  return status;
+  ReceiveOptions options;
+  for (const ReceiveOption& o : Table())
+    if (cl.Has(o.spec.name)) o.apply(options, cl);
+  options.chain.nrzm = IsSymbols(options.chain.format) ? !cl.Has("no-nrzm") : cl.Has("nrzm");
+  if (cl.Has("stats-log") && !cl.Has("stats-interval"))
+    throw UsageError("--stats-log needs --stats-interval");
+  if (!cl.Positional().empty()) options.input = cl.Positional()[0];
+  return RunReception(options, cl);
 }
 
 }  // namespace lritrx

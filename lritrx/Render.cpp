@@ -57,9 +57,10 @@ RenderOutcome RenderFiles(const std::vector<std::string>& paths, const std::stri
   RenderOutcome outcome;
   std::vector<ImageSource> sources;
   for (const std::string& path : paths) {
-    auto bytes = ReadFileBytes(path);
+    std::string error;
+    auto bytes = ReadFileBytes(path, &error);
     if (!bytes) {
-      outcome.problems.push_back(path + ": cannot read");
+      outcome.problems.push_back(error);
       continue;
     }
     ParseResult parsed = ParseLritFile(*bytes);
@@ -80,6 +81,10 @@ RenderOutcome RenderFiles(const std::vector<std::string>& paths, const std::stri
 
   std::error_code ec;
   std::filesystem::create_directories(outDir, ec);
+  if (ec) {
+    outcome.problems.push_back("cannot create " + outDir + ": " + ec.message());
+    return outcome;
+  }
   for (const Picture& p : assembly.pictures) {
     std::string path = (std::filesystem::path(outDir) / p.name).string();
     std::string error;

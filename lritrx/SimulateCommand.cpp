@@ -1,5 +1,4 @@
 // lritrx simulate: a synthetic pass as a symbol file, with its manifest.
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +7,8 @@
 #include "lritrx/CommandLine.h"
 #include "lritrx/Commands.h"
 #include "lritrx/SimulatedPass.h"
+#include "lritrx/SymbolFormat.h"
+#include "lritrx/monitor/AtomicFile.h"
 
 namespace lritrx {
 namespace {
@@ -36,13 +37,6 @@ const char* kHelp =
     "                 18, 19 for GOES-18 and GOES-19 imagery)\n"
     "  --help         this text\n";
 
-bool WriteFile(const std::string& path, const void* data, size_t size) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 int RunSimulate(const Args& args) {
@@ -60,7 +54,7 @@ int RunSimulate(const Args& args) {
   SimulationOptions options;
   auto format = ParseSymbolFormat(cl.Value("format", "soft"));
   if (!format || *format == SymbolFormat::Bits)
-    throw UsageError("--format must be soft, soft-i8 or cadu");
+    throw UsageError("unknown --format '" + cl.Value("format", "") + "'; valid: soft, soft-i8, cadu");
   options.format = *format;
   std::string contentError;
   if (!ParseContent(cl.Value("content", "full"), options, contentError)) throw UsageError(contentError);
@@ -76,9 +70,10 @@ int RunSimulate(const Args& args) {
 
   SimulatedPass pass = Simulate(options);
   std::string json = sim::ManifestJson(pass.manifest);
-  if (!WriteFile(*out, pass.stream.data(), pass.stream.size()) ||
-      !WriteFile(*out + ".json", json.data(), json.size())) {
-    std::fprintf(stderr, "lritrx simulate: cannot write %s: %s\n", out->c_str(), std::strerror(errno));
+  std::string error;
+  if (!WriteFileAtomically(*out, pass.stream.data(), pass.stream.size(), error) ||
+      !WriteFileAtomically(*out + ".json", json.data(), json.size(), error)) {
+    std::fprintf(stderr, "lritrx simulate: %s\n", error.c_str());
     return kExitFailure;
   }
   std::fprintf(stderr, "lritrx simulate: %s: %zu frames (%zu fill), %zu files, %zu bytes (%s)\n",

@@ -1,23 +1,39 @@
 #include "lritrx/SymbolFormat.h"
 
 namespace lritrx {
+namespace {
+
+struct NamedFormat {
+  const char* name;
+  SymbolFormat format;
+};
+
+// Every input form by name, in the order the help lists them.
+constexpr NamedFormat kFormats[] = {
+    {"soft", SymbolFormat::Soft},
+    {"soft-i8", SymbolFormat::SoftI8},
+    {"bits", SymbolFormat::Bits},
+    {"cadu", SymbolFormat::Cadu},
+};
+
+}  // namespace
 
 std::optional<SymbolFormat> ParseSymbolFormat(const std::string& name) {
-  if (name == "soft") return SymbolFormat::Soft;
-  if (name == "soft-i8") return SymbolFormat::SoftI8;
-  if (name == "bits") return SymbolFormat::Bits;
-  if (name == "cadu") return SymbolFormat::Cadu;
+  for (const NamedFormat& f : kFormats)
+    if (name == f.name) return f.format;
   return std::nullopt;
 }
 
 const char* FormatName(SymbolFormat format) {
-  switch (format) {
-    case SymbolFormat::Soft: return "soft";
-    case SymbolFormat::SoftI8: return "soft-i8";
-    case SymbolFormat::Bits: return "bits";
-    case SymbolFormat::Cadu: return "cadu";
-  }
+  for (const NamedFormat& f : kFormats)
+    if (f.format == format) return f.name;
   return "soft";
+}
+
+std::string FormatNames() {
+  std::string names;
+  for (const NamedFormat& f : kFormats) names += (names.empty() ? "" : ", ") + std::string(f.name);
+  return names;
 }
 
 }  // namespace lritrx

@@ -14,6 +14,8 @@ enum class SymbolFormat {
 
 std::optional<SymbolFormat> ParseSymbolFormat(const std::string& name);
 const char* FormatName(SymbolFormat format);
+// The names ParseSymbolFormat takes, as "soft, soft-i8, ...".
+std::string FormatNames();
 inline bool IsSymbols(SymbolFormat f) { return f == SymbolFormat::Soft || f == SymbolFormat::SoftI8; }
 
 // A signed soft symbol in the offset-binary form of the decoder: -128 is the

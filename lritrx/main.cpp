@@ -19,7 +19,8 @@ const char* kUsage =
     "  render FILE...       LRIT image files to PNG\n"
     "  info FILE...         the header records of LRIT files\n"
     "\n"
-    "'lritrx COMMAND --help' describes each command.\n";
+    "'lritrx COMMAND --help' describes each command; 'lritrx --version' (-V) tells\n"
+    "the version.\n";
 
 }  // namespace
 
@@ -29,6 +30,10 @@ int main(int argc, char** argv) {
       !std::strcmp(argv[1], "help")) {
     std::fputs(kUsage, argc < 2 ? stderr : stdout);
     return argc < 2 ? kExitUsage : kExitOk;
+  }
+  if (!std::strcmp(argv[1], "--version") || !std::strcmp(argv[1], "-V")) {
+    std::printf("lritrx %s\n", LRITRX_VERSION);
+    return kExitOk;
   }
   std::string command = argv[1];
   Args args(argv + 2, argv + argc);

@@ -125,30 +125,95 @@ OMBRITH_AVX2 inline void Widen(const __m256i (&m)[4], __m256i base, int32_t* met
   }
 }
 
-OMBRITH_AVX2 void AcsBlockAvx2(const uint8_t* symbols, int32_t* metrics, int32_t* halfway,
-                               uint32_t (*slots)[2]) {
-  const __m256i base = _mm256_set1_epi32(metrics[0]);
-  __m256i m[4];
-  Narrow(metrics, base, m);
+// The standard layout <-> the traceback's (bit rev6(n) for state n), four
+// words at a time: rev6 swaps bits 0 and 5, 1 and 4, 2 and 3 of a bit's
+// index, three delta swaps. It is its own inverse.
+template <int shift, uint64_t mask>
+OMBRITH_AVX2 inline __m256i DeltaSwap(__m256i v) {
+  const __m256i t = _mm256_and_si256(_mm256_xor_si256(v, _mm256_srli_epi64(v, shift)),
+                                     _mm256_set1_epi64x(static_cast<long long>(mask)));
+  return _mm256_xor_si256(v, _mm256_xor_si256(t, _mm256_slli_epi64(t, shift)));
+}
+
+OMBRITH_AVX2 inline __m256i ReverseIndexBits(__m256i x) {
+  x = DeltaSwap<31, 0x00000000AAAAAAAAu>(x);
+  x = DeltaSwap<14, 0x0000CCCC0000CCCCu>(x);
+  return DeltaSwap<4, 0x00F000F000F000F0u>(x);
+}
+
+OMBRITH_AVX2 void ToStandardAvx2(const uint64_t* reversed, uint32_t (*slots)[2], int steps) {
+  for (int t = 0; t + 4 <= steps; t += 4)
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(slots + t),
+                        ReverseIndexBits(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(reversed + t))));
+}
+
+// One block for each of `count` independent trellises, step by step side by
+// side; standard slots (a scratch block where the job has none), then the
+// reversed words from them.
+template <int count>
+OMBRITH_AVX2 void AcsBlocks(const AcsBlockJob* jobs) {
   const Signs inOrder = MakeSigns<InOrderLane>();
   const Signs interleaved = MakeSigns<InterleavedLane>();
-  for (int t = 0; t < 62; t += 2) {
-    StepFromInOrder(symbols + 2 * t, inOrder, m, slots[t]);
-    StepFromInterleaved(symbols + 2 * t + 2, interleaved, m, slots[t + 1]);
+  alignas(32) uint32_t scratch[count][64][2];
+  uint32_t(*slots[count])[2];
+  __m256i base[count], m[count][4];
+  for (int j = 0; j < count; ++j) {
+    slots[j] = jobs[j].slots != nullptr ? jobs[j].slots : scratch[j];
+    base[j] = _mm256_set1_epi32(jobs[j].metrics[0]);
+    Narrow(jobs[j].metrics, base[j], m[j]);
   }
-  StepFromInOrder(symbols + 124, inOrder, m, slots[62]);
-  const __m256i ordered[4] = {_mm256_permute2x128_si256(m[0], m[1], 0x20), _mm256_permute2x128_si256(m[0], m[1], 0x31),
-                              _mm256_permute2x128_si256(m[2], m[3], 0x20), _mm256_permute2x128_si256(m[2], m[3], 0x31)};
-  Widen(ordered, base, halfway);
-  StepFromInterleaved(symbols + 126, interleaved, m, slots[63]);
-  Widen(m, base, metrics);
+  for (int t = 0; t < 62; t += 2) {
+    for (int j = 0; j < count; ++j) StepFromInOrder(jobs[j].symbols + 2 * t, inOrder, m[j], slots[j][t]);
+    for (int j = 0; j < count; ++j)
+      StepFromInterleaved(jobs[j].symbols + 2 * t + 2, interleaved, m[j], slots[j][t + 1]);
+  }
+  for (int j = 0; j < count; ++j) {
+    StepFromInOrder(jobs[j].symbols + 124, inOrder, m[j], slots[j][62]);
+    const __m256i ordered[4] = {
+        _mm256_permute2x128_si256(m[j][0], m[j][1], 0x20), _mm256_permute2x128_si256(m[j][0], m[j][1], 0x31),
+        _mm256_permute2x128_si256(m[j][2], m[j][3], 0x20), _mm256_permute2x128_si256(m[j][2], m[j][3], 0x31)};
+    Widen(ordered, base[j], jobs[j].halfway);
+    StepFromInterleaved(jobs[j].symbols + 126, interleaved, m[j], slots[j][63]);
+    Widen(m[j], base[j], jobs[j].metrics);
+    if (jobs[j].reversed != nullptr)
+      for (int t = 0; t < 64; t += 4)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(jobs[j].reversed + t),
+                            ReverseIndexBits(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(slots[j] + t))));
+  }
+}
+
+OMBRITH_AVX2 void AcsBlockAvx2(const uint8_t* symbols, int32_t* metrics, int32_t* halfway,
+                               uint32_t (*slots)[2]) {
+  const AcsBlockJob job{symbols, metrics, halfway, slots, nullptr};
+  AcsBlocks<1>(&job);
+}
+
+OMBRITH_AVX2 void AcsBlockReversedAvx2(const uint8_t* symbols, int32_t* metrics, int32_t* halfway,
+                                       uint32_t (*slots)[2], uint64_t* reversed) {
+  const AcsBlockJob job{symbols, metrics, halfway, slots, reversed};
+  AcsBlocks<1>(&job);
+}
+
+OMBRITH_AVX2 void AcsBlocksAvx2(const AcsBlockJob* jobs, int count) {
+  if (count == 1)
+    AcsBlocks<1>(jobs);
+  else
+    AcsBlocks<2>(jobs);
 }
 
 }  // namespace
 
-AcsBlockKernel Avx2Kernel() {
+bool CpuHasAvx2() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? AcsBlockAvx2 : nullptr;
+  return __builtin_cpu_supports("avx2");
+}
+
+AcsBlockKernel Avx2Kernel() { return CpuHasAvx2() ? AcsBlockAvx2 : nullptr; }
+ReversedAcsBlockKernel Avx2ReversedKernel() { return CpuHasAvx2() ? AcsBlockReversedAvx2 : nullptr; }
+SegmentKernels Avx2SegmentKernels() {
+  if (!CpuHasAvx2()) return {};
+  // Two: more would not fit the sixteen registers.
+  return {AcsBlocksAvx2, ToStandardAvx2, 2};
 }
 
 }  // namespace ombrith_simd
@@ -157,6 +222,8 @@ AcsBlockKernel Avx2Kernel() {
 
 namespace ombrith_simd {
 AcsBlockKernel Avx2Kernel() { return nullptr; }
+ReversedAcsBlockKernel Avx2ReversedKernel() { return nullptr; }
+SegmentKernels Avx2SegmentKernels() { return {}; }
 }  // namespace ombrith_simd
 
 #endif

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "Sarnavel/receiver/BitsChanged.h"
 #include "Sarnavel/receiver/GoesProcessor.h"
 #include "Sarnavel/receiver/SaturatingCounter.h"
 #include "Sarnavel/reedsolomon/ReedSolomon.h"
@@ -19,12 +20,6 @@ constexpr int kCodeBlockBytes = 1020;
 constexpr int kFillVcid = 63;
 constexpr int kLogPeriodFrames = 500;
 constexpr int kMaxTrustedCounterStep = 20;
-
-int BitsChanged(const uint8_t* before, const uint8_t* after, int length) {
-  int bits = 0;
-  for (int i = 0; i < length; ++i) bits += std::popcount(static_cast<unsigned>(before[i] ^ after[i]));
-  return bits;
-}
 
 }  // namespace
 

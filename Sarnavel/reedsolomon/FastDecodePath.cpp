@@ -68,7 +68,6 @@ void CReedSolomonFastPath::Decode(uint8_t* r, uint32_t& correctedSymbols,
     uint8_t any = 0;
     for (uint8_t c : remainders[i]) any |= c;
     if (any == 0) continue;
-    const int first = virtualFill_ + 1;
 #ifdef RSFAST_X86
     if (vectorSteps_)
       rsfast::SyndromesSse41(vectorTables_, remainders[i], syndromes_);
@@ -80,7 +79,7 @@ void CReedSolomonFastPath::Decode(uint8_t* r, uint32_t& correctedSymbols,
     if (degree <= kErrors) {
 #ifdef RSFAST_X86
       if (vectorSteps_)
-        numErrors = rsfast::LocationsSse41(vectorTables_, sigma_, degree, first, locations_);
+        numErrors = rsfast::LocationsSse41(vectorTables_, sigma_, degree, virtualFill_ + 1, locations_);
       else
 #endif
         numErrors = Locations(degree);

@@ -80,7 +80,8 @@ CReedSolomon::CReedSolomon(int BitsPerSymbol_, int CorrectableErrors_, int mo_, 
     FastPath = std::make_unique<CReedSolomonFastPath>(PowerTable.get(), mo, poa, VirtualFill);
   // SSE4.1 first: its remainder pass measured slightly faster than the AVX2
   // one here (both are bound by the register's feedback latency).
-  if (!SelectDecodePath(DecodePath::Sse41) && !SelectDecodePath(DecodePath::Avx2))
+  if (!SelectDecodePath(DecodePath::Sse41) && !SelectDecodePath(DecodePath::Avx2) &&
+      !SelectDecodePath(DecodePath::Neon))
     SelectDecodePath(DecodePath::Portable);
 }
 
@@ -103,6 +104,10 @@ bool CReedSolomon::SelectDecodePath(DecodePath path) {
     case DecodePath::Avx2:
       if (!rsfast::CpuHasAvx2()) return false;
       FastPath->SetKernels(rsfast::RemaindersAvx2, rsfast::CpuHasSse41());
+      break;
+    case DecodePath::Neon:
+      if (!rsfast::CpuHasNeon()) return false;
+      FastPath->SetKernels(rsfast::RemaindersNeon, false);
       break;
     default:
       return false;

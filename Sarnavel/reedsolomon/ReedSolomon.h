@@ -31,7 +31,7 @@ class CReedSolomon {
   // How Decode works: step by step (the reference, any configuration) or the
   // fast path with its remainder pass portable or vectorised. All give the
   // same bytes and counts. A new decoder takes the fastest one available.
-  enum class DecodePath { Reference, Portable, Sse41, Avx2 };
+  enum class DecodePath { Reference, Portable, Sse41, Avx2, Neon };
   // False (and no change) when the CPU or the configuration lacks the path.
   bool SelectDecodePath(DecodePath path);
   DecodePath ActiveDecodePath() const { return ActivePath; }

@@ -34,7 +34,12 @@ bool RemaindersSse41(const RemainderTables& tables, const uint8_t* r, int symbol
 bool RemaindersAvx2(const RemainderTables& tables, const uint8_t* r, int symbols,
                     uint8_t remainders[kInterleave][kParity]);
 
+// Present on AArch64 builds only, like the x86 ones.
+bool RemaindersNeon(const RemainderTables& tables, const uint8_t* r, int symbols,
+                    uint8_t remainders[kInterleave][kParity]);
+
 bool CpuHasSse41();
 bool CpuHasAvx2();
+bool CpuHasNeon();
 
 }  // namespace rsfast

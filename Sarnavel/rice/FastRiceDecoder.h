@@ -1,7 +1,8 @@
 #pragma once
 // Entry points of the fast Rice decoder: one portable build of it and, on
 // x86-64, one built for BMI2, LZCNT and POPCNT (one-cycle variable shifts
-// and bit counts), picked at run time by what the CPU offers.
+// and bit counts), picked at run time by what the CPU offers; on AArch64 one
+// using its bit-reverse instruction, which every such CPU has.
 #include <cstdint>
 
 struct FastRiceJob {
@@ -21,5 +22,8 @@ struct FastRiceJob {
 int FastRiceDecodePortable(const FastRiceJob& job);
 #if defined(__x86_64__)
 int FastRiceDecodeBmi2(const FastRiceJob& job);
+#endif
+#if defined(__aarch64__)
+int FastRiceDecodeArm64(const FastRiceJob& job);
 #endif
 bool FastRiceBmi2Available();

@@ -22,8 +22,11 @@ constexpr T Min(T a, T b) {
   return b < a ? b : a;
 }
 
-// The bits of x in reverse order.
+// The bits of x in reverse order: one instruction where the build has it.
 inline uint64_t Reverse(uint64_t x) {
+#if defined(FAST_RICE_RBIT)
+  return __rbitll(x);
+#endif
   x = __builtin_bswap64(x);
   x = ((x >> 1) & 0x5555555555555555u) | ((x & 0x5555555555555555u) << 1);
   x = ((x >> 2) & 0x3333333333333333u) | ((x & 0x3333333333333333u) << 2);

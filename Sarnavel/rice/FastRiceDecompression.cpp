@@ -10,6 +10,7 @@ CFastRiceDecompression::CFastRiceDecompression(int options, int bitsPerSample, i
     : CPacketDecompression(CRiceDecompression::CapacityFor(bitsPerSample, pixelsPerBlock,
                                                            pixelsPerScanline, scanlines)),
       useBmi2_(build == Build::Best && FastRiceBmi2Available()),
+      best_(build == Build::Best),
       msbFirst_((options & CRiceDecompression::kOptionMsbFirst) != 0),
       predictor_((options & CRiceDecompression::kOptionNearestNeighbour) != 0),
       bitsPerSample_(bitsPerSample),
@@ -27,6 +28,8 @@ bool CFastRiceDecompression::DecompressPacket(const uint8_t* data, int length) {
                           msbFirst_,      predictor_};
 #if defined(__x86_64__)
     written = useBmi2_ ? FastRiceDecodeBmi2(job) : FastRiceDecodePortable(job);
+#elif defined(__aarch64__)
+    written = best_ ? FastRiceDecodeArm64(job) : FastRiceDecodePortable(job);
 #else
     written = FastRiceDecodePortable(job);
 #endif

@@ -21,6 +21,7 @@ class CFastRiceDecompression : public CPacketDecompression {
 
  private:
   bool useBmi2_;
+  [[maybe_unused]] bool best_;  // the best build where the choice is fixed by the architecture
 
   bool msbFirst_;
   bool predictor_;

@@ -54,7 +54,8 @@ void BM_Decode27(benchmark::State& state) {
 BENCHMARK(BM_Decode27)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
 
 // Each decoding path on its own (0 the scalar reference steps, 1 SSE4.1,
-// 2 AVX2), on the 3 dB stream; skipped where the CPU lacks the instructions.
+// 2 AVX2, 3 AVX-512, 4 NEON), block by block on the 3 dB stream; skipped
+// where the CPU lacks the instructions.
 void BM_DecodePath(benchmark::State& state) {
   const auto path = static_cast<viterbi::DecodePath>(state.range(0));
   if (!viterbi().UsePath(path)) {
@@ -76,7 +77,29 @@ void BM_DecodePath(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodePath)->Arg(static_cast<int>(viterbi::DecodePath::Scalar))
     ->Arg(static_cast<int>(viterbi::DecodePath::Sse41))->Arg(static_cast<int>(viterbi::DecodePath::Avx2))
+    ->Arg(static_cast<int>(viterbi::DecodePath::Avx512))->Arg(static_cast<int>(viterbi::DecodePath::Neon))
     ->Unit(benchmark::kMillisecond);
+
+// The same paths through the bulk entry, the whole stream in one call.
+void BM_DecodeBlocksPath(benchmark::State& state) {
+  const auto path = static_cast<viterbi::DecodePath>(state.range(0));
+  if (!viterbi().UsePath(path)) {
+    state.SkipWithError("this CPU lacks the instructions of this path");
+    return;
+  }
+  const CodedStream& s = StreamAt(3);
+  const size_t blocks = s.symbols.size() / 128;
+  std::vector<uint8_t> decoded(8 * blocks);
+  for (auto _ : state) {
+    viterbi decoder;
+    decoder.UsePath(path);
+    decoder.DecodeBlocks(s.symbols.data(), blocks, decoded.data());
+    benchmark::DoNotOptimize(decoded.data());
+  }
+  SetDecodeCounters(state, s, decoded);
+}
+BENCHMARK(BM_DecodeBlocksPath)->Arg(static_cast<int>(viterbi::DecodePath::Avx2))
+    ->Arg(static_cast<int>(viterbi::DecodePath::Avx512))->Unit(benchmark::kMillisecond);
 
 #ifdef HAVE_LIBFEC
 void BM_LibfecViterbi27(benchmark::State& state) {

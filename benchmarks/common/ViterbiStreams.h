@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Ombrith/Ombrith.h"
+#include "Ombrith/viterbi.h"
 #include "simulator/Channel.h"
 #include "simulator/CodedLink.h"
 
@@ -71,6 +72,24 @@ inline void DecodeWithOmbrith(const CodedStream& s, std::vector<uint8_t>& decode
   uint8_t unused[8];
   decoder.Decode27(s.symbols.data(), unused);
   for (size_t n = 1; n < blocks; ++n) decoder.Decode27(s.symbols.data() + 128 * n, decoded.data() + 8 * (n - 1));
+}
+
+// The same in one bulk call with the decoder's path chosen: what
+// Decode27Block runs on a CPU whose best path that is.
+inline void DecodeWithPath(const CodedStream& s, viterbi::DecodePath path, std::vector<uint8_t>& decoded) {
+  const size_t blocks = s.symbols.size() / 128;
+  decoded.resize(8 * (blocks - 1));
+  viterbi decoder;
+  decoder.UsePath(path);
+  decoder.DecodeBlocks(s.symbols.data(), blocks, decoded.data());
+}
+
+// Decode27Block over the whole stream in one call.
+inline void DecodeWithOmbrithBlocks(const CodedStream& s, std::vector<uint8_t>& decoded) {
+  const size_t blocks = s.symbols.size() / 128;
+  decoded.resize(8 * (blocks - 1));
+  Ombrith::Ombrith decoder;
+  decoder.Decode27Block(s.symbols.data(), blocks, decoded.data());
 }
 
 #ifdef HAVE_VOLK

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Ombrith/Ombrith.h"
+#include "Ombrith/viterbi.h"
 #include "Sarnavel/reedsolomon/ReedSolomon.h"
 #include "benchmarks/common/ReceiveChain.h"
 #include "benchmarks/common/RsBlocks.h"
@@ -45,6 +46,29 @@ void SetRate(benchmark::State& state, double unitsPerIteration) {
 // ---- Viterbi ----
 
 void ViterbiOurs(benchmark::State& state, const bench::CodedStream* s) {
+  std::vector<uint8_t> decoded;
+  for (auto _ : state) {
+    bench::DecodeWithOmbrithBlocks(*s, decoded);
+    benchmark::DoNotOptimize(decoded.data());
+  }
+  SetRate(state, 8.0 * static_cast<double>(s->data.size()) / 1e6);
+  state.counters["BER"] = static_cast<double>(sim::CountBitErrors(decoded, s->data)) / (8.0 * s->data.size());
+}
+
+// One decode path forced, so that every path this CPU has is measured in the
+// same run as the default one.
+void ViterbiPath(benchmark::State& state, const bench::CodedStream* s, viterbi::DecodePath path) {
+  std::vector<uint8_t> decoded;
+  for (auto _ : state) {
+    bench::DecodeWithPath(*s, path, decoded);
+    benchmark::DoNotOptimize(decoded.data());
+  }
+  SetRate(state, 8.0 * static_cast<double>(s->data.size()) / 1e6);
+  state.counters["BER"] = static_cast<double>(sim::CountBitErrors(decoded, s->data)) / (8.0 * s->data.size());
+}
+
+// Decode27 one block a call, as a caller of the 8-byte contract sees it.
+void ViterbiOursPerBlock(benchmark::State& state, const bench::CodedStream* s) {
   std::vector<uint8_t> decoded;
   for (auto _ : state) {
     bench::DecodeWithOmbrith(*s, decoded);
@@ -207,14 +231,34 @@ int main(int argc, char** argv) {
   std::vector<Goal> goals;
   const bench::CodedStream* noisy = &bench::NoisyStream(3);
   const bench::CodedStream* clean = &bench::CleanStream();
-  benchmark::RegisterBenchmark("viterbi/3dB/ours", ViterbiOurs, noisy)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("viterbi/clean/ours", ViterbiOurs, clean)->Unit(benchmark::kMillisecond);
+  // The path Decode27 takes here, and the vector paths this CPU also has.
+  const viterbi::DecodePath dispatched = viterbi().ActivePath();
+  std::printf("Viterbi dispatch path: %s\n", viterbi::PathName(dispatched));
+  std::vector<viterbi::DecodePath> forced;
+  for (viterbi::DecodePath path : {viterbi::DecodePath::Avx512, viterbi::DecodePath::Avx2, viterbi::DecodePath::Neon})
+    if (viterbi().UsePath(path) && path != dispatched) forced.push_back(path);
+  const std::string dispatchedName = viterbi::PathName(dispatched);
+  for (const auto& [tag, stream] : {std::pair{std::string("3dB"), noisy}, std::pair{std::string("clean"), clean}}) {
+    const std::string line = tag == "3dB" ? "viterbi k7r2 3dB" : "viterbi k7r2 clean 0/255";
+    benchmark::RegisterBenchmark(("viterbi/" + tag + "/ours").c_str(), ViterbiOurs, stream)
+        ->Unit(benchmark::kMillisecond);
+    goals.push_back({line + " (Decode27Block, dispatch " + dispatchedName + ")", "viterbi/" + tag + "/ours",
+                     "viterbi/" + tag + "/volk", "VOLK+traceback", "Mbit/s"});
+    benchmark::RegisterBenchmark(("viterbi/" + tag + "/ours-per-block").c_str(), ViterbiOursPerBlock, stream)
+        ->Unit(benchmark::kMillisecond);
+    goals.push_back({line + " (Decode27 a block a call, dispatch " + dispatchedName + ")",
+                     "viterbi/" + tag + "/ours-per-block", "viterbi/" + tag + "/volk", "VOLK+traceback", "Mbit/s"});
+    for (viterbi::DecodePath path : forced) {
+      const std::string name = "viterbi/" + tag + "/ours-" + viterbi::PathName(path);
+      benchmark::RegisterBenchmark(name.c_str(), ViterbiPath, stream, path)->Unit(benchmark::kMillisecond);
+      goals.push_back({line + " (path forced to " + viterbi::PathName(path) + ")", name, "viterbi/" + tag + "/volk",
+                       "VOLK+traceback", "Mbit/s"});
+    }
 #ifdef HAVE_VOLK
-  benchmark::RegisterBenchmark("viterbi/3dB/volk", ViterbiVolk, noisy)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("viterbi/clean/volk", ViterbiVolk, clean)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("viterbi/" + tag + "/volk").c_str(), ViterbiVolk, stream)
+        ->Unit(benchmark::kMillisecond);
 #endif
-  goals.push_back({"viterbi k7r2 3dB", "viterbi/3dB/ours", "viterbi/3dB/volk", "VOLK+traceback", "Mbit/s"});
-  goals.push_back({"viterbi k7r2 clean 0/255", "viterbi/clean/ours", "viterbi/clean/volk", "VOLK+traceback", "Mbit/s"});
+  }
 
   for (int errors : {0, 16}) {
     const std::string tag = errors == 0 ? "clean" : "16err";

@@ -105,13 +105,13 @@ TEST(Program, LastFrameOfTheInputIsHandled) {
   EXPECT_EQ(o.exact, o.expected);
 }
 
-// Standard input, the processor's own lines on standard output, and the
-// demo's report and pictures.
+// Standard input, the processor's own lines on standard output with
+// --console, and the demo's report and pictures.
 TEST(Program, StandardInputAndProcessorLines) {
   TempFolder tmp;
   ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.sym", "--content", "small"}, tmp.path()).status, 0);
   ProgramRun r = RunLritrx({"receive", "-", "--out", "out", "--show-completed", "--show-incoming",
-                            "--ber-rate", "10"}, tmp.path(), "pass.sym");
+                            "--ber-rate", "10", "--console"}, tmp.path(), "pass.sym");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("INCOMING NEW LRIT FILE: sim_fd_disk.lrit"), std::string::npos);
   EXPECT_NE(r.out.find("LRIT FILE COMPLETED: sim_fd_disk.lrit"), std::string::npos);
@@ -120,6 +120,35 @@ TEST(Program, StandardInputAndProcessorLines) {
   EXPECT_NE(r.err.find("files     7 written (4 LRIT, 3 EMWIN)"), std::string::npos) << r.err;
   Outcome o = Compare(tmp.path() / "pass.sym.json", tmp.path() / "out");
   EXPECT_EQ(o.exact, o.expected);
+}
+
+// By default the processor's lines go to the console log only, verbatim;
+// the terminal shows the program's own lines. With --console, blank lines
+// and the processor's start-up and shut-down lines stay in the log.
+TEST(Program, ConsoleLogAndTerminalLines) {
+  TempFolder tmp;
+  ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.sym", "--content", "small"}, tmp.path()).status, 0);
+  ProgramRun r = RunLritrx({"receive", "pass.sym", "-o", "out", "--show-completed", "--ber-rate",
+                            "10"}, tmp.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string log = ReadText(tmp.path() / "out/console.log");
+  EXPECT_NE(log.find("\nLRIT FILE COMPLETED: sim_fd_disk.lrit\n\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("GOES Processor Constructor Initialized"), std::string::npos);
+  EXPECT_NE(log.find("GOES Processor Destructor"), std::string::npos);
+  EXPECT_EQ(r.out.find("LRIT FILE COMPLETED"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Vit.BER"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("written out/lrit/sim_plain_image.lrit\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("written out/emwin/AFDBOXMA.TXT\n"), std::string::npos) << r.out;
+
+  ProgramRun c = RunLritrx({"receive", "pass.sym", "-o", "out2", "--show-completed", "--console"},
+                           tmp.path());
+  ASSERT_EQ(c.status, 0) << c.err;
+  EXPECT_NE(c.out.find("LRIT FILE COMPLETED: sim_fd_disk.lrit\n"), std::string::npos) << c.out;
+  EXPECT_EQ(c.out.find("GOES Processor"), std::string::npos) << c.out;
+  EXPECT_EQ(c.out.find("\n\n"), std::string::npos) << c.out;
+  EXPECT_EQ(c.out.find("written out2/"), std::string::npos) << c.out;
+  EXPECT_NE(ReadText(tmp.path() / "out2/console.log").find("GOES Processor Destructor"),
+            std::string::npos);
 }
 
 TEST(Program, DemoReportsAndRenders) {

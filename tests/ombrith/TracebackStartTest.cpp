@@ -113,6 +113,8 @@ std::string PathName(const ::testing::TestParamInfo<Path>& info) {
     case Path::Scalar: return "Scalar";
     case Path::Sse41: return "Sse41";
     case Path::Avx2: return "Avx2";
+    case Path::Avx512: return "Avx512";
+    case Path::Neon: return "Neon";
   }
   return "Unknown";
 }
@@ -158,7 +160,7 @@ TEST_P(TracebackStart, WalksBackFromStateZeroNotFromTheBestState) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, TracebackStart, ::testing::Values(Path::Scalar, Path::Sse41, Path::Avx2),
+INSTANTIATE_TEST_SUITE_P(Paths, TracebackStart, ::testing::Values(Path::Scalar, Path::Sse41, Path::Avx2, Path::Avx512, Path::Neon),
                          PathName);
 
 }  // namespace

@@ -140,10 +140,61 @@ TEST_P(VectorDecoder, HandsOverAtTheLimitsItCannotHold) {
   }
 }
 
-std::string PathName(const ::testing::TestParamInfo<Path>& info) {
-  return info.param == Path::Avx2 ? "Avx2" : "Sse41";
+// Paths changed between blocks on one decoder, so that a block's traceback
+// reaches back into decisions another path stored (the vector paths keep
+// their own copies in other layouts): every call still equals the reference.
+TEST_P(VectorDecoder, MatchesTheScalarStepsWhenThePathChangesBetweenBlocks) {
+  const std::vector<uint8_t> symbols = Coded(200, {.ebN0dB = 2.0, .seed = 11});
+  const std::vector<std::vector<Path>> sequences = {
+      {GetParam(), Path::Scalar},
+      {GetParam(), GetParam(), Path::Scalar},
+      {GetParam(), Path::Sse41, Path::Avx2},
+      {GetParam(), Path::Avx512, Path::Avx2, Path::Avx512},
+  };
+  for (const auto& sequence : sequences) {
+    viterbi reference, mixed;
+    ASSERT_TRUE(reference.UsePath(Path::Scalar));
+    for (size_t n = 0; n < symbols.size() / 128; ++n) {
+      const Path path = sequence[n % sequence.size()];
+      if (!mixed.UsePath(path)) {
+        ASSERT_TRUE(mixed.UsePath(Path::Scalar));
+      }
+      uint8_t expected[8], actual[8];
+      std::memset(expected, 0xA5, 8);
+      std::memset(actual, 0xA5, 8);
+      reference.decode(symbols.data() + 128 * n, expected);
+      mixed.decode(symbols.data() + 128 * n, actual);
+      ASSERT_EQ(0, std::memcmp(expected, actual, 8)) << "call " << n + 1 << " on " << viterbi::PathName(path);
+      ASSERT_TRUE(reference.SameStateAs(mixed)) << "after call " << n + 1;
+    }
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, VectorDecoder, ::testing::Values(Path::Sse41, Path::Avx2), PathName);
+std::string PathName(const ::testing::TestParamInfo<Path>& info) {
+  switch (info.param) {
+    case Path::Scalar: return "Scalar";
+    case Path::Sse41: return "Sse41";
+    case Path::Avx2: return "Avx2";
+    case Path::Avx512: return "Avx512";
+    case Path::Neon: return "Neon";
+  }
+  return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, VectorDecoder, ::testing::Values(Path::Sse41, Path::Avx2, Path::Avx512, Path::Neon), PathName);
+
+}  // namespace
+
+namespace {
+
+// Every AArch64 CPU has Advanced SIMD, so there the equivalence tests above
+// must have run the NEON kernel rather than skipped it.
+TEST(DecodePathChoice, AArch64DecodesOnItsVectorPath) {
+#if defined(__aarch64__)
+  EXPECT_EQ(viterbi().ActivePath(), viterbi::DecodePath::Neon);
+#else
+  GTEST_SKIP() << "not an AArch64 build";
+#endif
+}
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST(DecodePathEquivalence, FastPathsMatchTheStepByStepDecoder) {
     CReedSolomon fast(8, 16, c.mo, c.poa, c.fill, 4, c.sync, c.mode);
     const auto inputs = Inputs(c, rng);
     uint32_t corrected = 0, uncorrectable = 0;
-    for (Path path : {Path::Portable, Path::Sse41, Path::Avx2}) {
+    for (Path path : {Path::Portable, Path::Sse41, Path::Avx2, Path::Neon}) {
       if (!fast.SelectDecodePath(path)) continue;  // not on this CPU
       for (size_t n = 0; n < inputs.size(); ++n) {
         std::vector<uint8_t> expected = inputs[n], actual = inputs[n];
@@ -113,4 +113,14 @@ TEST(DecodePathEquivalence, NewDecoderTakesAFastPathWhereItServes) {
     EXPECT_FALSE(rs->SelectDecodePath(Path::Portable));
     EXPECT_EQ(rs->ActiveDecodePath(), Path::Reference);
   }
+}
+
+// Every AArch64 CPU has Advanced SIMD: the equivalence above ran its kernel.
+TEST(DecodePathEquivalence, AArch64DecodesOnItsVectorPath) {
+#if defined(__aarch64__)
+  CReedSolomon downlink(8, 16, 112, 11, 0, 4, 0, 1);
+  EXPECT_EQ(downlink.ActiveDecodePath(), Path::Neon);
+#else
+  GTEST_SKIP() << "not an AArch64 build";
+#endif
 }
