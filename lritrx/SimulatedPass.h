@@ -2,6 +2,7 @@
 // A simulated pass in the form `receive` reads, with its manifest.
 #include <cstdint>
 #include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "simulator/Channel.h"
 #include "simulator/Manifest.h"
 #include "simulator/Pass.h"
+#include "simulator/ProductPass.h"
 
 namespace lritrx {
 
@@ -17,6 +19,8 @@ struct SimulationOptions {
   SymbolFormat format = SymbolFormat::Soft;
   sim::ChannelOptions channel;  // Eb/N0, seed, inversion, slips
   sim::PassExtras extras;       // product number of the disk, further payloads
+  // Set: a GOES-R HRIT product pass instead of `content`.
+  std::optional<sim::ProductPassOptions> products;
 };
 
 // Reads a --content value: "full" or "small", optionally followed by

@@ -67,6 +67,7 @@ int CGoesProcessor::HandleVcdu(int syncSum, const char* BERFileName) {
     ++stats.framesFill;
     return 0;
   }
+  if (settings.frameAccepted) settings.frameAccepted(rsDataFrame, kCodeBlockBytes - 128);
   ExtractPackets();
   return 0;
 }
