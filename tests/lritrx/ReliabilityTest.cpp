@@ -166,10 +166,10 @@ TEST(Stop, SignalEndsRunCleanly) {
     sim::Manifest manifest = LoadManifest(tmp.path() / "pass.sym.json");
     RunningProgram run({"receive", "-", "-o", "out", "--stats-json", "stats.json"}, tmp.path());
     ASSERT_TRUE(run.Write(ReadText(tmp.path() / "pass.sym")));
-    // The program waits for more input; give it time to take in what came.
-    for (int i = 0; i < 100 && !fs::exists(tmp.path() / "out/lrit/sim_plain_image.lrit"); ++i)
-      std::this_thread::sleep_for(milliseconds(20));
-    std::this_thread::sleep_for(milliseconds(200));
+    // The program waits for more input once it has read what came.
+    for (int i = 0; i < 250 && run.InputQueued() > 0; ++i) std::this_thread::sleep_for(milliseconds(20));
+    ASSERT_EQ(run.InputQueued(), 0);
+    std::this_thread::sleep_for(milliseconds(300));
     run.Signal(signal);
     ProgramRun r = run.Wait();
     EXPECT_EQ(r.status, 128 + signal) << r.err;
@@ -198,13 +198,17 @@ TEST(Stop, SecondSignalEndsAtOnce) {
   RunningProgram run({"receive", "long.cadu", "-f", "cadu", "-o", "out", "--console", "--ber-rate",
                       "1"}, tmp.path(), "long.cadu", true);
   // Enough lines to fill the pipe: the program blocks on its next line.
-  for (int i = 0; i < 100 && !fs::exists(tmp.path() / "out/console.log"); ++i)
-    std::this_thread::sleep_for(milliseconds(10));
+  for (int i = 0; i < 500 && !run.StdoutFull(); ++i) std::this_thread::sleep_for(milliseconds(10));
+  ASSERT_TRUE(run.StdoutFull());
+  // The last lines that still fit go in; then it waits.
   std::this_thread::sleep_for(milliseconds(300));
   ASSERT_TRUE(run.Running());
   run.Signal(SIGINT);
   std::this_thread::sleep_for(milliseconds(200));
-  EXPECT_TRUE(run.Running());
+  if (!run.Running()) {
+    ProgramRun early = run.Wait();
+    FAIL() << "ended on the first signal: status " << early.status << "\n" << early.err;
+  }
   run.Signal(SIGINT);
   for (int i = 0; i < 100 && run.Running(); ++i) std::this_thread::sleep_for(milliseconds(20));
   if (run.Running()) {
