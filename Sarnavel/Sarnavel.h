@@ -38,6 +38,10 @@ struct SARNAVEL_API Settings {
   std::function<void(const std::string& path)> fileWritten;
   // Called for each file that was not written, with the cause.
   std::function<void(const FileLoss& loss)> fileNotWritten;
+  // Called with each 892-byte transfer frame that passed Reed-Solomon and
+  // goes on to the packet layer (fill frames do not), corrected, before its
+  // packets are handled. The bytes are valid during the call only.
+  std::function<void(const uint8_t* frame, size_t length)> frameAccepted;
   // Flush each output file to the disk before it takes its final name.
   bool syncFiles = true;
   // Only frames of this spacecraft reach the packet layer; -1: every spacecraft.

@@ -28,6 +28,9 @@ function(lrit_add_library name)
   target_link_libraries(${name}_internal PUBLIC lrit_options)
 
   add_library(${name} SHARED $<TARGET_OBJECTS:${name}_objects>)
-  target_link_libraries(${name} PUBLIC lrit_options)
+  # The project's flags and source-tree includes belong to the build only;
+  # an installed library offers its public header under include/.
+  target_link_libraries(${name} PUBLIC $<BUILD_INTERFACE:lrit_options>)
+  target_include_directories(${name} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
   set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 endfunction()

@@ -27,7 +27,9 @@ ChainReceiver::ChainReceiver(const ChainOptions& options, const Sarnavel::Settin
       viterbi_(std::make_unique<Ombrith::Ombrith>()),
       nrzm_(std::make_unique<Veltrane::Veltrane>()),
       processor_(std::make_unique<Sarnavel::Sarnavel>(options.showIncoming, options.showCompleted,
-                                                      options.berRate, settings)) {
+                                                      options.berRate, settings)),
+      restorer_(options.format == SymbolFormat::Vcdu ? CaduRestorer::Kind::Vcdu
+                                                     : CaduRestorer::Kind::PlainCadu) {
   batch_.reserve(kBatchBytes + 8);
   pending_.reserve(2 * 128 * kRunBlocks + 65536);
   recent_.reserve(4 * (PairingMonitor::kWindowBlocks + 2) * 128 + 128);
@@ -47,6 +49,17 @@ void ChainReceiver::Feed(const uint8_t* data, size_t length) {
     case SymbolFormat::Bits:
     case SymbolFormat::Cadu:
       Decoded(data, length);
+      break;
+    case SymbolFormat::SoftF32:
+      converted_.clear();
+      floats_.Convert(data, length, converted_);
+      Symbols(converted_.data(), converted_.size(), false);
+      break;
+    case SymbolFormat::Vcdu:
+    case SymbolFormat::CaduPlain:
+      converted_.clear();
+      restorer_.Restore(data, length, converted_);
+      Decoded(converted_.data(), converted_.size());
       break;
   }
 }
@@ -141,8 +154,12 @@ bool ChainReceiver::AfterBlock(const uint8_t* previousBlock, const uint8_t* out)
     skipSymbols_ = 1;
     return true;
   }
-  if (share >= 0 && processor_->GetBadFrameCount() == 0) {
+  if (share >= 0 && processor_->GetBadFrameCount() == 0 && processor_->GetStatistics().framesGood > 0) {
     // Frames are being found, so the pairing holds: this is the channel.
+    // (Before the first frame the count of bad frames says nothing: noise
+    // ahead of the signal would be taken for the channel, and a signal
+    // that then starts between the symbols of a pair would never look
+    // suspicious enough to be regained.)
     // A suspicious window that the probe could not settle (one that holds
     // a slip reads half one way, half the other) is left out, so that the
     // next, wholly shifted window still stands out.

@@ -11,6 +11,8 @@
 #include "Sarnavel/Sarnavel.h"
 #include "lritrx/PairingMonitor.h"
 #include "lritrx/SymbolFormat.h"
+#include "lritrx/input/CaduRestorer.h"
+#include "lritrx/input/FloatSymbols.h"
 
 namespace Ombrith {
 class Ombrith;
@@ -90,6 +92,11 @@ class ChainReceiver {
   std::vector<uint8_t> recent_;  // the last symbols given to the decoder
   std::vector<uint8_t> batch_;
   ChainCounts counts_;
+  // Input forms converted before the chain: floats to soft symbols, frames
+  // to CADUs.
+  FloatSymbolReader floats_;
+  CaduRestorer restorer_;
+  std::vector<uint8_t> converted_;
 };
 
 }  // namespace lritrx

@@ -7,6 +7,8 @@
 #include "lritrx/Commands.h"
 #include "lritrx/ReceiveOptions.h"
 #include "lritrx/SymbolFormat.h"
+#include "lritrx/input/DemodulatedInput.h"
+#include "lritrx/products/ProductOptions.h"
 
 namespace lritrx {
 namespace {
@@ -14,8 +16,10 @@ namespace {
 const char* kIntro =
     "usage: lritrx receive [INPUT] [options]\n"
     "\n"
-    "Streams INPUT (a file, or standard input when '-' or absent) through the\n"
-    "receive chain: Viterbi decoder, NRZ-M decoder, frame processor. Writes the\n"
+    "Streams INPUT (a file, or standard input when '-' or absent), or a network\n"
+    "stream (--subscribe), of the HRIT or LRIT downlink (GOES-R stations receive\n"
+    "HRIT at 927,000 symbols/s, LRIT runs at 293,883) through the receive chain:\n"
+    "Viterbi decoder, NRZ-M decoder, frame processor. Writes the\n"
     "LRIT files to DIR/lrit, the EMWIN bulletins to DIR/emwin, the processor's\n"
     "lines to DIR/console.log and, every 500th frame, a link line to DIR/link.log.\n"
     "Each file reaches its folder whole or not at all. Standard output shows a\n"
@@ -23,6 +27,10 @@ const char* kIntro =
     "that could not be written is told on standard error as it happens. A\n"
     "progress line (on a terminal) and a closing summary go to standard error.\n"
     "SIGINT or SIGTERM stops the run cleanly (a second one at once).\n"
+    "\n"
+    "I/Q samples from an SDR are demodulated on the way in (BPSK: carrier search,\n"
+    "carrier and clock recovery), e.g. rtl_sdr -f 1694.1e6 -s 2.4e6 -g 40 - |\n"
+    "lritrx receive - --format cu8 --sample-rate 2.4e6\n"
     "\n";
 
 const char* kExits =
@@ -45,14 +53,20 @@ double Seconds(const CommandLine& cl, const char* name) {
 }
 
 const std::vector<ReceiveOption>& Table() {
-  static const std::vector<ReceiveOption> table = {
+  static std::vector<ReceiveOption> table = {
       {{"format", 'f', "F",
         "soft (one unsigned byte per symbol, 128 = no information;\nthe default), soft-i8 (one "
-        "signed byte per symbol),\nbits (Viterbi-decoded bits, packed), cadu (1024-byte CADUs)"},
+        "signed byte per symbol),\nsoft-f32 (one little-endian float per symbol, +-1.0\nfull "
+        "scale), bits (Viterbi-decoded bits, packed),\ncadu (1024-byte CADUs), cadu-plain (CADUs "
+        "already\nderandomised), vcdu (bare 892-byte transfer frames);\n"
+        "I/Q samples: cu8 (rtl_sdr), cs8 (hackrf), cs16 (airspy),\ncf32 (gqrx .raw), wav, sigmf "
+        "(.wav and .sigmf-meta\ninputs are known by their extension)"},
        [](ReceiveOptions& o, const CommandLine& cl) {
          std::string name = cl.Value("format", "soft");
+         if (IsSampleFormatName(name)) return;  // demodulated into soft symbols
          auto format = ParseSymbolFormat(name);
-         if (!format) throw UsageError("unknown --format '" + name + "'; valid: " + FormatNames());
+         if (!format)
+           throw UsageError("unknown --format '" + name + "'; valid: " + FormatNames() + ", " + kSampleFormatNames);
          o.chain.format = *format;
        }},
       {{"no-nrzm", 0, nullptr, "skip the NRZ-M decoder (on by default for symbol input)"},
@@ -94,8 +108,37 @@ const std::vector<ReceiveOption>& Table() {
         "as the lock logic is specified (by default such a\nframe goes to Reed-Solomon, which keeps "
         "it if it can)"},
        [](ReceiveOptions& o, const CommandLine&) { o.strictSync = true; }},
+      // The network and monitoring ends read their own options (input/ReceiveNetwork,
+      // monitor/ReceiveMonitor).
+      {{"subscribe", 0, "URL", "read from an nng/nanomsg publisher (tcp://HOST:PORT)\ninstead of "
+        "INPUT: --format vcdu (one frame a message,\nby convention port 5004) or soft-i8 (soft "
+        "symbols,\nport 5001); reconnects when the publisher restarts"},
+       [](ReceiveOptions&, const CommandLine&) {}},
+      {{"idle-exit", 0, "S", "with --subscribe, end after S seconds without a message"},
+       [](ReceiveOptions&, const CommandLine&) {}},
+      {{"publish-frames", 0, "URL", "publish every frame accepted (892-byte VCDUs, fill\nframes "
+        "left out) for other programs, e.g. tcp://*:5004"},
+       [](ReceiveOptions&, const CommandLine&) {}},
+      {{"publish-wait", 0, "S", "wait up to S seconds for a first subscriber before\nreading"},
+       [](ReceiveOptions&, const CommandLine&) {}},
+      {{"statsd", 0, "HOST:PORT", "send the statistics to statsd over UDP (counters as\nincrements, "
+        "lritrx.NAME) every --statsd-interval and at\nthe end"},
+       [](ReceiveOptions&, const CommandLine&) {}},
+      {{"statsd-interval", 0, "S", "seconds between statsd pushes (default 10)"},
+       [](ReceiveOptions&, const CommandLine&) {}},
+      {{"metrics", 0, "HOST:PORT", "serve the statistics as Prometheus text at /metrics\n(HOST * "
+        "for every interface)"},
+       [](ReceiveOptions&, const CommandLine&) {}},
       {{"help", 'h', nullptr, "this text"}, [](ReceiveOptions&, const CommandLine&) {}},
   };
+  // The sample path's options, read by its stage in the run; before --help.
+  static const bool withDemod = [] {
+    auto at = table.end() - 1;
+    for (const OptionSpec& spec : DemodOptionSpecs())
+      at = table.insert(at, {spec, [](ReceiveOptions&, const CommandLine&) {}}) + 1;
+    return true;
+  }();
+  (void)withDemod;
   return table;
 }
 
@@ -104,6 +147,7 @@ const std::vector<ReceiveOption>& Table() {
 int RunReceive(const Args& args) {
   std::vector<OptionSpec> specs;
   for (const ReceiveOption& o : Table()) specs.push_back(o.spec);
+  for (const OptionSpec& o : ProductOptionSpecs(true)) specs.push_back(o);
   CommandLine cl(args, specs);
   if (cl.Has("help")) {
     std::fputs(kIntro, stdout);

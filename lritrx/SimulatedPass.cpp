@@ -1,20 +1,46 @@
 #include "lritrx/SimulatedPass.h"
 
+#include <bit>
+
+#include "lritrx/input/FloatSymbols.h"
 #include "simulator/CaduBuilder.h"
 #include "simulator/Sha256.h"
 
 namespace lritrx {
+namespace {
+
+// Soft symbols as little-endian floats on the scale soft-f32 input reads.
+std::vector<uint8_t> FloatsFromSoft(const std::vector<uint8_t>& soft) {
+  std::vector<uint8_t> out(soft.size() * 4);
+  for (size_t i = 0; i < soft.size(); ++i) {
+    float f = float(SignedFromSoft(soft[i])) / kFloatFullScale;
+    uint32_t bits = std::bit_cast<uint32_t>(f);
+    for (int b = 0; b < 4; ++b) out[4 * i + size_t(b)] = uint8_t(bits >> (8 * b));
+  }
+  return out;
+}
+
+}  // namespace
 
 SimulatedPass Simulate(const SimulationOptions& options) {
   SimulatedPass out;
-  out.pass = sim::BuildPass(options.content, uint32_t(options.channel.seed));
+  out.pass = options.products ? sim::BuildProductPass(*options.products)
+                              : sim::BuildPass(options.content, uint32_t(options.channel.seed));
   if (options.format == SymbolFormat::Cadu || options.format == SymbolFormat::Bits) {
     // CADUs as the frame processor reads them: no line code, no channel.
     out.stream = sim::BuildCaduStream(out.pass.frames);
+  } else if (options.format == SymbolFormat::Vcdu) {
+    for (const auto& frame : out.pass.frames) out.stream.insert(out.stream.end(), frame.begin(), frame.end());
+  } else if (options.format == SymbolFormat::CaduPlain) {
+    out.stream = sim::BuildCaduStream(out.pass.frames);
+    const auto& pn = sim::PseudoNoise();
+    for (size_t at = 0; at < out.stream.size(); at += sim::kCaduBytes)
+      for (int i = 0; i < sim::kCodeBlockBytes; ++i) out.stream[at + 4 + size_t(i)] ^= pn[size_t(i)];
   } else {
     out.stream = sim::PassSoftSymbols(sim::PassLineBits(out.pass), options.channel);
     if (options.format == SymbolFormat::SoftI8)
       for (uint8_t& s : out.stream) s = uint8_t(SignedFromSoft(s));
+    if (options.format == SymbolFormat::SoftF32) out.stream = FloatsFromSoft(out.stream);
   }
 
   sim::Manifest& m = out.manifest;

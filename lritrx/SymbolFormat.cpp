@@ -12,8 +12,11 @@ struct NamedFormat {
 constexpr NamedFormat kFormats[] = {
     {"soft", SymbolFormat::Soft},
     {"soft-i8", SymbolFormat::SoftI8},
+    {"soft-f32", SymbolFormat::SoftF32},
     {"bits", SymbolFormat::Bits},
     {"cadu", SymbolFormat::Cadu},
+    {"cadu-plain", SymbolFormat::CaduPlain},
+    {"vcdu", SymbolFormat::Vcdu},
 };
 
 }  // namespace

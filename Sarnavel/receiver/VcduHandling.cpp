@@ -65,6 +65,7 @@ int CGoesProcessor::HandleVcdu(int syncSum, const char* BERFileName) {
     ++stats.framesFill;
     return 0;
   }
+  if (settings.frameAccepted) settings.frameAccepted(rsDataFrame, kCodeBlockBytes - 128);
   ExtractPackets();
   return 0;
 }

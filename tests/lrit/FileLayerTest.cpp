@@ -4,6 +4,7 @@
 
 #include "PacketLayerHarness.h"
 #include "simulator/RiceEncoder.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -139,7 +140,11 @@ INSTANTIATE_TEST_SUITE_P(Table, Naming,
                          ::testing::Values(NamingCase{7, 0, "ABCD.lrit"}, NamingCase{7, 5, "ABCD.lrit"},
                                            NamingCase{16, 0, "ABCD_01.lrit"}, NamingCase{16, 5, "ABCD_06.lrit"},
                                            NamingCase{16, 98, "ABCD_99.lrit"}, NamingCase{16, 99, "ABCD_00.lrit"},
-                                           NamingCase{16, 899, "ABCD_00.lrit"}));
+                                           NamingCase{16, 899, "ABCD_00.lrit"}),
+                         [](const auto& info) {
+                           return "Product" + std::to_string(info.param.product) + "Segment" +
+                                  std::to_string(info.param.segment);
+                         });
 
 TEST_F(FileLayer, FilesWithoutAnnotationGetTheirDefaultName) {
   Send(LritFileBuilder().Primary(0).Annotation("NAMED.lrit").Data(Pattern(5)).Build());
@@ -209,7 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
                     LritFileBuilder().Primary(0).Annotation("CROSS.lrit").Record(6, Bytes(10, 1), 400).Build()},
         DroppedCase{"fields crossing the packet", LritFileBuilder().Primary(0).Annotation("CUT.lrit").Record(2, Bytes(5, 1)).Build()},
         DroppedCase{"over-long uninterpreted record",
-                    LritFileBuilder().Primary(0).Record(130, Bytes(5001, 1)).Annotation("OVER.lrit").Data(Pattern(5)).Build()}));
+                    LritFileBuilder().Primary(0).Record(130, Bytes(5001, 1)).Annotation("OVER.lrit").Data(Pattern(5)).Build()}),
+    testnames::ByWhat());
 
 TEST_F(FileLayer, PacketsTooShortOrCutOffDropTheFile) {
   Bytes file = LritFileBuilder().Primary(0).Annotation("SHORT.lrit").Data(Pattern(100)).Build();
@@ -277,7 +283,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileNameCase{"..\\..\\y.lrit", ".._.._y.lrit", "..\\x5c..\\x5cy.lrit"},
                       HostileNameCase{"..\x01\n.lrit", "..__.lrit", "..\\x01\\x0a.lrit"},
                       HostileNameCase{"\x1b[2J.lrit", "_[2J.lrit", "\\x1b[2J.lrit"},
-                      HostileNameCase{"...../", "..lrit", "...../"}));
+                      HostileNameCase{"...../", "..lrit", "...../"}),
+    [](const auto& info) { return testnames::Identifier(info.param.stored) + "_" + std::to_string(info.index); });
 
 TEST_F(FileLayer, EmwinFilesPassAtMost836BytesTheyHold) {
   // An unsegmented EMWIN-type file passes the first 836 data bytes it holds,
@@ -415,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OverloadCase{"first packet fills the room", false, 0},
                       OverloadCase{"expansion one byte over the room", true, -1},
                       OverloadCase{"expansion fills the room", true, 0}),
-    [](const auto& info) { return std::to_string(info.index); });
+    testnames::ByWhat());
 
 // A time stamp is seven bytes whatever its record length says; the length
 // only counts down the header.
@@ -436,4 +443,5 @@ TEST_P(TimeStampLength, ConsumesSevenBytes) {
   EXPECT_EQ(Written()["STAMP_05.lrit"], file);
 }
 
-INSTANTIATE_TEST_SUITE_P(StatedLengths, TimeStampLength, ::testing::Values(3, 9, 11, 300));
+INSTANTIATE_TEST_SUITE_P(StatedLengths, TimeStampLength, ::testing::Values(3, 9, 11, 300),
+                         ::testing::PrintToStringParamName());

@@ -46,4 +46,4 @@ TEST_P(ModelDownlink, WithFramesLostWritesOnlyFilesSent) {
   ExpectOnlySentFilesAndEveryWholeOne(s, w, received);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ModelDownlink, ::testing::Range(1u, 13u));
+INSTANTIATE_TEST_SUITE_P(Seeds, ModelDownlink, ::testing::Range(1u, 13u), ::testing::PrintToStringParamName());

@@ -1,6 +1,7 @@
 // The packet layer: packets cut out of the zones of each virtual channel,
 // joined across frames and gathered per APID until their file is handed over.
 #include "PacketLayerHarness.h"
+#include "CaseNames.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST_P(SplitHeader, IsCompletedFromTheNextFrame) {
   EXPECT_EQ(Written()["SPLIT.lrit"], file);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryOffset, SplitHeader, ::testing::Range(1, 7));
+INSTANTIATE_TEST_SUITE_P(EveryOffset, SplitHeader, ::testing::Range(1, 7), ::testing::PrintToStringParamName());
 
 TEST_F(PacketLayer, HeaderHeldThroughAFrameWithoutPacketStartKeepsItsFile) {
   // A fresh channel (nothing has continued on it yet): a middle packet's
@@ -183,7 +184,8 @@ TEST_P(PointerBeyondZone, IsReadAsNoPacketStart) {
   EXPECT_EQ(Written()["FAR.lrit"], file);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, PointerBeyondZone, ::testing::Values(884, 0x7FE, 2046));
+INSTANTIATE_TEST_SUITE_P(Values, PointerBeyondZone, ::testing::Values(884, 1000, 0x7FE),
+                         ::testing::PrintToStringParamName());
 
 TEST_F(PacketLayer, ContinuationNotEndingAtThePointerIsAbandoned) {
   // An 8,000-byte packet begins; the next frame says a packet begins at 10.
@@ -318,7 +320,8 @@ TEST_P(ZeroPadding, NeverReachesASlotNorUpsetsTheNextFrame) {
   for (int s = 0; s < 15; ++s) EXPECT_EQ(p->lritWritePtr[s], p->LRITFile[s]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, ZeroPadding, ::testing::Values(1, 3, 5, 6, 7, 8, 12, 13, 14, 100, 830));
+INSTANTIATE_TEST_SUITE_P(Lengths, ZeroPadding, ::testing::Values(1, 3, 5, 6, 7, 8, 12, 13, 14, 100, 830),
+                         ::testing::PrintToStringParamName());
 
 // Slot 0 filled to its last byte when a zone ends; what the next frame
 // brings for it is refused with the message of the step that appends it.
@@ -368,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
         FullSlotCase{"header split 2 + 4", 0, 2, "TMP Buffer Overload or invalid APIDindex=0 \n"},
         FullSlotCase{"header whole at the zone end", 0, 6, "TMP Buffer Overload or invalid APIDindex=0 \n"},
         FullSlotCase{"packet beginning the zone", 0, 0, "\n\n TMP Buffer Overload or invalid APIDindex=0 \n\n"}),
-    [](const auto& info) { return std::to_string(info.index); });
+    testnames::ByWhat());
 
 TEST_F(PacketLayer, ApidOfTheFreeMarkerMatchesTheLowestFreeSlot) {
   // 0x7F8 marks a free slot, so a packet of that APID finds the lowest free

@@ -43,7 +43,11 @@ INSTANTIATE_TEST_SUITE_P(Streams, SyncAtAnyOffset,
                                            StreamCase{2, false}, StreamCase{3, false},
                                            StreamCase{4, false}, StreamCase{5, false},
                                            StreamCase{6, false}, StreamCase{7, false},
-                                           StreamCase{0, true}, StreamCase{5, true}));
+                                           StreamCase{0, true}, StreamCase{5, true}),
+                         [](const auto& info) {
+                           return std::string(info.param.inverted ? "Inverted" : "Upright") + "Shift" +
+                                  std::to_string(info.param.shift);
+                         });
 
 TEST_F(ReceiverTest, InvertedStreamIsFoundAfterTheGoBack) {
   Start();
