@@ -91,6 +91,31 @@ TEST(TemporaryNames, RecognisedAndClearedOnlyInTheFolder) {
   EXPECT_EQ(RemoveLeftoverTemporaries((tmp.path() / "missing").string()), 0u);
 }
 
+// The names the program gives the files it writes in pieces are the ones
+// the processor's rule clears.
+TEST(TemporaryNames, ProgramsOwnNamesFollowTheProcessorsRule) {
+  for (uint64_t token : {0ull, 1ull, 0x1234ull, ~0ull})
+    for (const std::string& name : {std::string("a.lrit"), std::string(300, 'x'), std::string(".x")})
+      EXPECT_TRUE(IsTemporaryName(TemporaryNameFor(name, token))) << TemporaryNameFor(name, token);
+  EXPECT_LE(TemporaryNameFor(std::string(300, 'x'), 1).size(), 255u);
+  EXPECT_NE(TemporaryNameFor("a", 1), TemporaryNameFor("a", 2));
+}
+
+// Product trees are cleared at every depth; links to folders are not
+// followed out of them.
+TEST(TemporaryNames, ClearedBelowAProductTree) {
+  TempFolder tmp;
+  fs::create_directories(tmp.path() / "images/goes19/fd/ch13/2026-12-24");
+  fs::create_directories(tmp.path() / "elsewhere");
+  for (const char* name : {"images/.x.png.AAAAAA.part", "images/goes19/fd/ch13/2026-12-24/.y.png.BBBBBB.part",
+                           "images/goes19/fd/ch13/2026-12-24/y.png", "elsewhere/.z.png.CCCCCC.part"})
+    std::ofstream(tmp.path() / name) << "x";
+  fs::create_directory_symlink(tmp.path() / "elsewhere", tmp.path() / "images/goes19/link");
+  EXPECT_EQ(RemoveLeftoverTemporariesBelow((tmp.path() / "images").string()), 2u);
+  EXPECT_TRUE(fs::exists(tmp.path() / "images/goes19/fd/ch13/2026-12-24/y.png"));
+  EXPECT_TRUE(fs::exists(tmp.path() / "elsewhere/.z.png.CCCCCC.part"));
+}
+
 TEST(CommandLineTable, LongShortAndInlineForms) {
   const std::vector<OptionSpec> table = {{"out", 'o', "DIR", ""}, {"quiet", 'q', nullptr, ""},
                                          {"ber-rate", 0, "N", ""}};
