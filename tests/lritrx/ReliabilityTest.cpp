@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
@@ -66,6 +67,27 @@ FolderState Inspect(const sim::Manifest& manifest, const fs::path& out) {
     }
   }
   return state;
+}
+
+// The product stage's files (pictures, text) by path below `out`, and the
+// temporaries among them.
+struct Products {
+  std::map<std::string, std::string> files;
+  size_t temporaries = 0;
+};
+
+Products ReadProducts(const fs::path& out) {
+  Products p;
+  for (const char* tree : {"images", "text", "admin", "dcs"}) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(out / tree, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+      if (!it->is_regular_file()) continue;
+      if (lritrx::IsTemporaryName(it->path().filename().string())) ++p.temporaries;
+      else p.files[fs::relative(it->path(), out).string()] = ReadText(it->path());
+    }
+  }
+  return p;
 }
 
 std::string Repeat(const std::string& s, int times) {
@@ -129,7 +151,7 @@ size_t LritFiles(const sim::Manifest& m) {
 TEST(Kill, FilesWholeAtAnyMoment) {
   TempFolder tmp;
   Pass pass = SmallPass(tmp.path());
-  WriteBytes(tmp.path() / "long.cadu", Repeat(pass.cadus, 25));
+  WriteBytes(tmp.path() / "long.cadu", Repeat(pass.cadus, 15));
 
   const std::vector<std::string> receive = {"receive", "long.cadu", "-f", "cadu", "-o", "out", "-q"};
   auto begin = std::chrono::steady_clock::now();
@@ -137,6 +159,9 @@ TEST(Kill, FilesWholeAtAnyMoment) {
   auto length = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - begin);
   ASSERT_EQ(whole.status, 0) << whole.err;
   ASSERT_EQ(Inspect(pass.manifest, tmp.path() / "out").exact, pass.manifest.files.size());
+  // The products of the pass are the same each time it comes round.
+  const Products reference = ReadProducts(tmp.path() / "out");
+  ASSERT_FALSE(reference.files.empty());
 
   std::mt19937 random(20261224);
   std::uniform_int_distribution<long> moment(0, std::max<long>(length.count(), 20));
@@ -150,10 +175,16 @@ TEST(Kill, FilesWholeAtAnyMoment) {
     FolderState state = Inspect(pass.manifest, tmp.path() / "out");
     EXPECT_TRUE(state.wrong.empty()) << "trial " << trial << ": " << state.wrong.front();
     EXPECT_TRUE(state.unexpected.empty()) << "trial " << trial << ": " << state.unexpected.front();
+    for (const auto& [path, bytes] : ReadProducts(tmp.path() / "out").files) {
+      auto expected = reference.files.find(path);
+      EXPECT_TRUE(expected != reference.files.end() && expected->second == bytes)
+          << "trial " << trial << ": " << path;
+    }
   }
   EXPECT_GE(killedMidRun, 8);
   ProgramRun next = RunLritrx({"receive", "-o", "out", "-q"}, tmp.path());
   EXPECT_EQ(Inspect(pass.manifest, tmp.path() / "out").temporaries, 0u) << next.err;
+  EXPECT_EQ(ReadProducts(tmp.path() / "out").temporaries, 0u);
 }
 
 // SIGINT and SIGTERM while the input is still open: the frames read so far
