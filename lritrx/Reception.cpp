@@ -82,6 +82,7 @@ int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
   size_t leftovers = 0;
   for (const std::string& folder : {o.outDir, settings.lritFolder, settings.emwinFolder})
     leftovers += RemoveLeftoverTemporaries(folder);
+  for (const char* tree : kProductTrees) leftovers += RemoveLeftoverTemporariesBelow(JoinFolder(o.outDir, tree));
 
   const std::string logPath = JoinFolder(o.outDir, "console.log");
   int logFd = OpenConsoleLog(logPath, error);
