@@ -26,7 +26,7 @@ class viterbi {
   // same output (8 bytes a call from the second call after construction
   // on, written one after the other) and the same state after the last;
   // returns the bytes written. Long runs are decoded as two segments side by
-  // side where the CPU has a kernel for that (see SegmentedDecode.cpp).
+  // side where the CPU has a kernel for that (see DecodeSegments).
   size_t DecodeBlocks(const uint8_t* inSymbols, size_t blocks, uint8_t* outData);
   // Second segments taken over and decoded again, since construction (for
   // tests that must see both happen).
@@ -103,7 +103,7 @@ class viterbi {
  public:
   // Bulk decoding: blocks per pass of two segments, and the blocks the
   // second segment starts early to find the metrics the first ends with.
-  static constexpr size_t kSegmentPassBlocks = 64;
+  static constexpr size_t kSegmentPassBlocks = 128;
   static constexpr size_t kWarmUpBlocks = 4;
   static constexpr size_t kSegmentMinimumBlocks = 24;
   static constexpr size_t kMostSegments = 3;

@@ -1,6 +1,7 @@
 // Decode27 on arbitrary soft symbols. It must never fault, the first call
-// must write nothing, and encoding between decodes must not change what the
-// decoder returns.
+// must write nothing, encoding between decodes must not change what the
+// decoder returns, and Decode27Block on all the blocks at once must return
+// what the calls one at a time did.
 //
 // Input: byte 0 says before which of the first eight blocks an Encode27 call
 // is made (bit k: before block k), byte 1 picks its length and states, the
@@ -23,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Ombrith::Ombrith plain;
   Ombrith::Ombrith interleaved;
   std::vector<uint8_t> symbols(16 * 64 + 12);
+  std::vector<uint8_t> allBlocks, plainOutput;
   uint8_t block[128];
   for (size_t call = 0; call * 128 < size || call == 0; ++call) {
     size_t offset = call * 128;
@@ -46,6 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (byte != 0xA5) fuzz::Fail("the first Decode27 call wrote its output");
     }
     if (std::memcmp(a, b, sizeof a) != 0) fuzz::Fail("Encode27 changed what Decode27 returns");
+    allBlocks.insert(allBlocks.end(), block, block + 128);
+    if (call > 0) plainOutput.insert(plainOutput.end(), a, a + 8);
   }
+  Ombrith::Ombrith bulk;
+  std::vector<uint8_t> bulkOutput(allBlocks.size() / 16 + 8, 0xA5);
+  const size_t written = bulk.Decode27Block(allBlocks.data(), allBlocks.size() / 128, bulkOutput.data());
+  bulkOutput.resize(written);
+  if (bulkOutput != plainOutput) fuzz::Fail("Decode27Block differs from Decode27 one block at a time");
   return 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The receive chain, fed from a stream in blocks of any size: soft symbols
-// -> Ombrith::Decode27 (128 symbols a call) -> Veltrane::Decode ->
+// -> Ombrith::Decode27Block (runs of 128-symbol blocks) -> Veltrane::Decode ->
 // Sarnavel::ProcessBuffer. Watches the symbol pairing and regains it by
 // dropping one symbol and starting a fresh decoder.
 #include <cstddef>
@@ -59,7 +59,7 @@ class ChainReceiver {
 
  private:
   // Blocks decoded per Decode27Block call.
-  static constexpr size_t kRunBlocks = 64;
+  static constexpr size_t kRunBlocks = 128;
 
   void Symbols(const uint8_t* data, size_t length, bool fromSigned);
   // Decodes the whole blocks pending, in runs of kRunBlocks (fewer only

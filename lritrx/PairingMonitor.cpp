@@ -1,5 +1,7 @@
 #include "lritrx/PairingMonitor.h"
 
+#include <vector>
+
 #include "Ombrith/Ombrith.h"
 #include "lritrx/PairingCount.h"
 
@@ -44,16 +46,14 @@ double PairingMonitor::Add(const uint8_t* symbols, const uint8_t* decoded) {
 double PairingMonitor::Disagreement(const uint8_t* symbols, size_t count) {
   Ombrith::Ombrith codec;
   const size_t blocks = count / 128;
-  uint8_t out[8];
-  uint8_t last = 0;
-  long compared = 0, differing = 0;
+  if (blocks < 3) return 0.0;
   // Call n gives the bytes of block n - 1; the first of those has no known
   // start state and is left out.
-  for (size_t n = 0; n < blocks; ++n) {
-    codec.Decode27(symbols + 128 * n, out);
-    if (n >= 2) differing += Disagreeing(symbols + 128 * (n - 1), out, last, compared);
-    last = out[7];
-  }
+  std::vector<uint8_t> out(8 * blocks);
+  codec.Decode27Block(symbols, blocks, out.data());
+  long compared = 0, differing = 0;
+  for (size_t n = 2; n < blocks; ++n)
+    differing += Disagreeing(symbols + 128 * (n - 1), out.data() + 8 * (n - 1), out[8 * (n - 2) + 7], compared);
   return compared > 0 ? double(differing) / double(compared) : 0.0;
 }
 

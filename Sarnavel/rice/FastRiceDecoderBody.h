@@ -26,11 +26,12 @@ constexpr T Min(T a, T b) {
 inline uint64_t Reverse(uint64_t x) {
 #if defined(FAST_RICE_RBIT)
   return __rbitll(x);
-#endif
+#else
   x = __builtin_bswap64(x);
   x = ((x >> 1) & 0x5555555555555555u) | ((x & 0x5555555555555555u) << 1);
   x = ((x >> 2) & 0x3333333333333333u) | ((x & 0x3333333333333333u) << 2);
   return ((x >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((x & 0x0F0F0F0F0F0F0F0Fu) << 4);
+#endif
 }
 
 // Second-extension code -> pair.

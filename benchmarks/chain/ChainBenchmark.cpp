@@ -4,8 +4,12 @@
 // (wall time and peak resident memory of that process).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "benchmarks/common/ReceiveChain.h"
 #include "lritrx/OutputFolders.h"
@@ -35,7 +39,12 @@ void BM_ReceiveChain(benchmark::State& state) {
   state.counters["xHRIT"] =
       benchmark::Counter(symbols / lritrx::kHritSymbolRate, benchmark::Counter::kIsRate);
 }
+// The fastest repetition beside the median: the least disturbed run on a
+// loaded machine.
+double Highest(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
+
 BENCHMARK(BM_ReceiveChain)
+    ->ComputeStatistics("best", Highest)
     ->ArgName("ebn0")
     ->Arg(6)
     ->Arg(2)
@@ -43,30 +52,66 @@ BENCHMARK(BM_ReceiveChain)
     ->MinTime(2.0)
     ->UseRealTime();
 
-// The program itself on a symbol file: wall time and peak resident memory.
-void ProgramRun() {
-  const auto& stream = Pass().stream;
-  const bench::ProgramRun run = bench::RunReceiveProgram(LRITRX_PROGRAM, stream);
-  if (!run.started) {
-    std::printf("lritrx receive: cannot start %s\n", LRITRX_PROGRAM);
-    return;
+// The program itself on a symbol file: wall time and peak resident memory;
+// the best of three runs, as the machine's load comes and goes.
+void ProgramRun(int ebN0) {
+  const auto& stream = Pass(ebN0).stream;
+  bench::ProgramRun best;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const bench::ProgramRun run = bench::RunReceiveProgram(LRITRX_PROGRAM, stream);
+    if (!run.started) {
+      std::printf("lritrx receive: cannot start %s\n", LRITRX_PROGRAM);
+      return;
+    }
+    if (attempt == 0 || run.seconds < best.seconds) best = run;
   }
-  double rate = double(stream.size()) / run.seconds;
+  double rate = double(stream.size()) / best.seconds;
   std::printf(
-      "lritrx receive (process, %zu symbols, exit %d): %.3f s, %.2f Msym/s = %.1fx LRIT, "
-      "%.2fx HRIT; peak resident memory %.1f MB\n",
-      stream.size(), run.exitCode, run.seconds, rate / 1e6, rate / lritrx::kLritSymbolRate,
-      rate / lritrx::kHritSymbolRate, run.peakResidentMB);
+      "lritrx receive at %d dB (process, %zu symbols, exit %d, best of 3): %.3f s, %.2f Msym/s = %.1fx LRIT, "
+      "ratio %.1fx HRIT; peak resident memory %.1f MB\n",
+      ebN0, stream.size(), best.exitCode, best.seconds, rate / 1e6, rate / lritrx::kLritSymbolRate,
+      rate / lritrx::kHritSymbolRate, best.peakResidentMB);
 }
+
+// One line per in-process case: its rate over the HRIT symbol rate.
+class ChainReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const auto rate = run.counters.find("sym/s");
+      if (rate == run.counters.end()) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "best") best[run.run_name.str()] = rate->second.value;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      if (run.run_type == Run::RT_Aggregate || !medians_.count(run.run_name.str()))
+        rates[run.run_name.str()] = rate->second.value;
+      if (run.run_type == Run::RT_Aggregate) medians_[run.run_name.str()] = true;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> rates, best;
+
+ private:
+  std::map<std::string, bool> medians_;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  ChainReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  ProgramRun();
+  std::printf("\n");
+  for (const auto& [name, rate] : reporter.rates) {
+    std::printf("%s in process, one core: %.2f Msym/s, ratio %.1fx HRIT", name.c_str(), rate / 1e6,
+                rate / lritrx::kHritSymbolRate);
+    if (reporter.best.count(name))
+      std::printf(" (fastest repetition %.1fx)", reporter.best[name] / lritrx::kHritSymbolRate);
+    std::printf("\n");
+  }
+  for (int ebN0 : {6, 2}) ProgramRun(ebN0);
   std::error_code ec;
   fs::remove_all(ScratchFolder(), ec);
   return 0;

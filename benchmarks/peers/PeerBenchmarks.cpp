@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -154,6 +155,11 @@ void ChainInProcess(benchmark::State& state) {
   SetRate(state, static_cast<double>(stream.size()));
 }
 
+// The fastest repetition beside the median: on a loaded machine the least
+// disturbed run of each side is the fairer comparison.
+double Highest(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
+benchmark::internal::Benchmark* Best(benchmark::internal::Benchmark* b) { return b->ComputeStatistics("best", Highest); }
+
 // ---- Goal lines ----
 
 class GoalReporter : public benchmark::ConsoleReporter {
@@ -163,9 +169,11 @@ class GoalReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
       const bool aggregate = run.run_type == Run::RT_Aggregate;
-      if (aggregate && run.aggregate_name != "median") continue;
       const auto rate = run.counters.find("rate");
       if (rate == run.counters.end()) continue;
+      // The highest rate of the repetitions ("best" of every measured value).
+      if (aggregate && run.aggregate_name == "best") best[run.run_name.str()] = rate->second.value;
+      if (aggregate && run.aggregate_name != "median") continue;
       // A median, once there, wins over the single repetitions.
       if (aggregate || !medians_.count(run.run_name.str())) rates[run.run_name.str()] = rate->second.value;
       if (aggregate) medians_[run.run_name.str()] = true;
@@ -174,7 +182,7 @@ class GoalReporter : public benchmark::ConsoleReporter {
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> rates, bers;
+  std::map<std::string, double> rates, bers, best;
 
  private:
   std::map<std::string, bool> medians_;
@@ -191,6 +199,8 @@ void PrintGoal(GoalReporter& r, const Goal& g) {
   const double ours = r.rates[g.ours], peer = r.rates[g.peer];
   std::printf("%s: ours %.1f %s, %s %.1f %s, ratio %.1fx", g.line.c_str(), ours, g.unit.c_str(),
               g.peerLabel.c_str(), peer, g.unit.c_str(), ours / peer);
+  if (r.best.count(g.ours) && r.best.count(g.peer))
+    std::printf(" (fastest repetitions %.1f / %.1f: %.1fx)", r.best[g.ours], r.best[g.peer], r.best[g.ours] / r.best[g.peer]);
   if (r.bers.count(g.ours) && r.bers.count(g.peer))
     std::printf(" (BER ours %.2e, peer %.2e)", r.bers[g.ours], r.bers[g.peer]);
   std::printf("\n");
@@ -200,8 +210,11 @@ void PrintChain(GoalReporter& r) {
   const auto it = r.rates.find("chain/ours");
   if (it == r.rates.end()) return;
   const double rate = it->second;
-  std::printf("chain soft symbols to files, one core, HRIT: ours %.0f sym/s, HRIT %.0f sym/s, ratio %.1fx\n", rate,
+  std::printf("chain soft symbols to files, one core, HRIT: ours %.0f sym/s, HRIT %.0f sym/s, ratio %.1fx", rate,
               lritrx::kHritSymbolRate, rate / lritrx::kHritSymbolRate);
+  if (r.best.count("chain/ours"))
+    std::printf(" (fastest repetition %.1fx)", r.best["chain/ours"] / lritrx::kHritSymbolRate);
+  std::printf("\n");
   std::printf("chain soft symbols to files, one core, LRIT: ours %.0f sym/s, LRIT %.0f sym/s, ratio %.1fx\n", rate,
               lritrx::kLritSymbolRate, rate / lritrx::kLritSymbolRate);
 }
@@ -240,31 +253,31 @@ int main(int argc, char** argv) {
   const std::string dispatchedName = viterbi::PathName(dispatched);
   for (const auto& [tag, stream] : {std::pair{std::string("3dB"), noisy}, std::pair{std::string("clean"), clean}}) {
     const std::string line = tag == "3dB" ? "viterbi k7r2 3dB" : "viterbi k7r2 clean 0/255";
-    benchmark::RegisterBenchmark(("viterbi/" + tag + "/ours").c_str(), ViterbiOurs, stream)
-        ->Unit(benchmark::kMillisecond);
+    Best(benchmark::RegisterBenchmark(("viterbi/" + tag + "/ours").c_str(), ViterbiOurs, stream)
+        ->Unit(benchmark::kMillisecond));
     goals.push_back({line + " (Decode27Block, dispatch " + dispatchedName + ")", "viterbi/" + tag + "/ours",
                      "viterbi/" + tag + "/volk", "VOLK+traceback", "Mbit/s"});
-    benchmark::RegisterBenchmark(("viterbi/" + tag + "/ours-per-block").c_str(), ViterbiOursPerBlock, stream)
-        ->Unit(benchmark::kMillisecond);
+    Best(benchmark::RegisterBenchmark(("viterbi/" + tag + "/ours-per-block").c_str(), ViterbiOursPerBlock, stream)
+        ->Unit(benchmark::kMillisecond));
     goals.push_back({line + " (Decode27 a block a call, dispatch " + dispatchedName + ")",
                      "viterbi/" + tag + "/ours-per-block", "viterbi/" + tag + "/volk", "VOLK+traceback", "Mbit/s"});
     for (viterbi::DecodePath path : forced) {
       const std::string name = "viterbi/" + tag + "/ours-" + viterbi::PathName(path);
-      benchmark::RegisterBenchmark(name.c_str(), ViterbiPath, stream, path)->Unit(benchmark::kMillisecond);
+      Best(benchmark::RegisterBenchmark(name.c_str(), ViterbiPath, stream, path)->Unit(benchmark::kMillisecond));
       goals.push_back({line + " (path forced to " + viterbi::PathName(path) + ")", name, "viterbi/" + tag + "/volk",
                        "VOLK+traceback", "Mbit/s"});
     }
 #ifdef HAVE_VOLK
-    benchmark::RegisterBenchmark(("viterbi/" + tag + "/volk").c_str(), ViterbiVolk, stream)
-        ->Unit(benchmark::kMillisecond);
+    Best(benchmark::RegisterBenchmark(("viterbi/" + tag + "/volk").c_str(), ViterbiVolk, stream)
+        ->Unit(benchmark::kMillisecond));
 #endif
   }
 
   for (int errors : {0, 16}) {
     const std::string tag = errors == 0 ? "clean" : "16err";
-    benchmark::RegisterBenchmark(("rs/" + tag + "/ours").c_str(), RsOurs, errors);
+    Best(benchmark::RegisterBenchmark(("rs/" + tag + "/ours").c_str(), RsOurs, errors));
 #ifdef HAVE_LIBFEC
-    benchmark::RegisterBenchmark(("rs/" + tag + "/libfec").c_str(), RsLibfec, errors);
+    Best(benchmark::RegisterBenchmark(("rs/" + tag + "/libfec").c_str(), RsLibfec, errors));
 #endif
     goals.push_back({errors == 0 ? "reed-solomon clean blocks" : "reed-solomon 16 errors per codeword",
                      "rs/" + tag + "/ours", "rs/" + tag + "/libfec", "libfec", "blocks/s"});
@@ -274,8 +287,8 @@ int main(int argc, char** argv) {
   const std::string content = RecordedImage(1).empty() ? "synthetic image" : "recorded GOES-16 image";
   for (int lines : {1, 8}) {
     const std::string tag = std::to_string(lines) + "line";
-    benchmark::RegisterBenchmark(("rice/" + tag + "/ours").c_str(), RiceOurs, lines);
-    benchmark::RegisterBenchmark(("rice/" + tag + "/libaec").c_str(), RiceLibaec, lines);
+    Best(benchmark::RegisterBenchmark(("rice/" + tag + "/ours").c_str(), RiceOurs, lines));
+    Best(benchmark::RegisterBenchmark(("rice/" + tag + "/libaec").c_str(), RiceLibaec, lines));
     goals.push_back({"rice 8-bit 2712 columns, " + std::to_string(lines) + (lines == 1 ? " line" : " lines") +
                          " per packet, " + content,
                      "rice/" + tag + "/ours", "rice/" + tag + "/libaec", "libaec", "MB/s"});
@@ -283,7 +296,7 @@ int main(int argc, char** argv) {
 #endif
 
   // CPU time: the rate of one core, whatever else the machine runs.
-  benchmark::RegisterBenchmark("chain/ours", ChainInProcess)->Unit(benchmark::kMillisecond);
+  Best(benchmark::RegisterBenchmark("chain/ours", ChainInProcess)->Unit(benchmark::kMillisecond));
 
   GoalReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);

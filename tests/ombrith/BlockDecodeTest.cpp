@@ -100,7 +100,7 @@ TEST_P(BlockDecode, MatchesOneCallAtATimeOnEveryStream) {
     ASSERT_TRUE(Compare(reference, bulk, stream.symbols));
     takenOver += bulk.SegmentsTakenOver();
   }
-  if (GetParam() == Path::Avx512) {
+  if (GetParam() == Path::Avx512 || GetParam() == Path::Avx2) {
     EXPECT_GT(takenOver, 0u) << "the segments were never used";
   }
 }
@@ -119,7 +119,7 @@ TEST_P(BlockDecode, SegmentsThatDoNotMeetAreDecodedAgain) {
     symbols.insert(symbols.end(), piece.begin(), piece.end());
   }
   ASSERT_TRUE(Compare(reference, bulk, symbols));
-  if (GetParam() == Path::Avx512) {
+  if (GetParam() == Path::Avx512 || GetParam() == Path::Avx2) {
     EXPECT_GT(bulk.SegmentsRedone(), 0u) << "every segment met the decoder's metrics";
   }
 }
