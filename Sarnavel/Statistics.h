@@ -58,7 +58,9 @@ constexpr int kVirtualChannelCount = 64;
 
 struct VirtualChannelStatistics {
   uint64_t frames = 0;         // good frames of this channel
-  uint64_t framesMissing = 0;  // gaps in this channel's own frame counter
+  uint64_t framesMissing = 0;  // gaps in this channel's own 24-bit counter (the first
+                               // frame sets none, 0xFFFFFF -> 0 is a step of one, a
+                               // step back of 2^23 or more is a restart)
 };
 
 struct Statistics {
@@ -75,11 +77,12 @@ struct Statistics {
   uint64_t framesGood = 0;          // passed Reed-Solomon, fill included
   uint64_t framesFill = 0;          // fill frames (VCID 63)
   uint64_t framesDropped[kFrameDropCount] = {};
-  uint64_t correctedSymbols = 0;    // code symbols Reed-Solomon corrected
-  uint64_t correctedBits = 0;       // bits Reed-Solomon changed
+  uint64_t correctedSymbols = 0;    // code symbols Reed-Solomon corrected (failed frames too)
+  uint64_t correctedBits = 0;       // bits Reed-Solomon changed ("Viterbi Errs", 64-bit)
   VirtualChannelStatistics virtualChannels[kVirtualChannelCount];
   // Files.
-  uint64_t filesCompleted = 0;      // files whose last packet arrived
+  uint64_t filesCompleted = 0;      // LRIT files whose last packet arrived (EMWIN
+                                    // carriers included), before their checks
   uint64_t filesWritten = 0;        // files whole on the disk (LRIT and EMWIN)
   uint64_t filesNotWritten[kLossCauseCount] = {};
   // Rice and EMWIN.

@@ -12,6 +12,8 @@
 #include "simulator/Channel.h"
 #include "simulator/CodedLink.h"
 #include "simulator/EmwinBuilder.h"
+#include "simulator/IqFormat.h"
+#include "simulator/IqModulator.h"
 #include "simulator/LritFileBuilder.h"
 #include "simulator/Multiplexer.h"
 #include "simulator/NrzmEncoder.h"
@@ -225,6 +227,33 @@ int main(int argc, char** argv) {
   Write("fuzz_raw_input", "seed-aligned", Cat({0, 1, 2, 3}, cadus));
   Write("fuzz_raw_input", "seed-relocating", Cat({0x85, 7, 0, 0}, cadus));
   Write("fuzz_raw_input", "seed-shifted-inverted", Cat({0, 9, 9, 9}, sim::Invert(sim::ShiftBits(cadus, 3))));
+
+  // The demodulator: a clean BPSK signal as rtl_sdr bytes, at the rates the
+  // first byte picks (1000 symbols/s, 2.81 samples per symbol, no search),
+  // and as raw floats (a small carrier offset, searched for).
+  {
+    std::mt19937 rng(5);
+    Bytes bits(2900);
+    for (auto& b : bits) b = static_cast<uint8_t>(rng() & 1u);
+    sim::IqOptions o;
+    o.symbolRate = 1000;
+    o.sampleRate = 1000 * 2.81;
+    o.esN0Db = 10;
+    o.levelDb = -10;
+    sim::IqModulator modulator(o);
+    std::vector<std::complex<float>> iq;
+    modulator.ModulateHard(bits.data(), bits.size(), iq);
+    Bytes cu8;
+    sim::AppendIq(sim::IqFormat::Cu8, iq.data(), std::min<size_t>(iq.size(), 8190), cu8);
+    Write("fuzz_phasor", "seed-cu8", Cat({2 << 3, 1, 2, 3}, cu8));
+    o.carrierHz = 50;
+    sim::IqModulator shifted(o);
+    iq.clear();
+    shifted.ModulateHard(bits.data(), 700, iq);
+    Bytes cf32;
+    sim::AppendIq(sim::IqFormat::Cf32, iq.data(), std::min<size_t>(iq.size(), 2040), cf32);
+    Write("fuzz_phasor", "seed-cf32", Cat({0x80 | 1 << 5 | 2 << 3, 4, 5, 6}, cf32));
+  }
 
   // The EMWIN stream.
   Write("fuzz_emwin", "seed-one-part", Cat({0, 0, 0, 0}, emwinOnePart));

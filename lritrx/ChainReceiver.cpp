@@ -154,8 +154,12 @@ bool ChainReceiver::AfterBlock(const uint8_t* previousBlock, const uint8_t* out)
     skipSymbols_ = 1;
     return true;
   }
-  if (share >= 0 && processor_->GetBadFrameCount() == 0) {
+  if (share >= 0 && processor_->GetBadFrameCount() == 0 && processor_->GetStatistics().framesGood > 0) {
     // Frames are being found, so the pairing holds: this is the channel.
+    // (Before the first frame the count of bad frames says nothing: noise
+    // ahead of the signal would be taken for the channel, and a signal
+    // that then starts between the symbols of a pair would never look
+    // suspicious enough to be regained.)
     // A suspicious window that the probe could not settle (one that holds
     // a slip reads half one way, half the other) is left out, so that the
     // next, wholly shifted window still stands out.

@@ -9,10 +9,12 @@ namespace lritrx {
 using Args = std::vector<std::string>;
 
 int RunReceive(const Args& args);
+int RunDemod(const Args& args);
 int RunSimulate(const Args& args);
 int RunDemo(const Args& args);
 int RunRender(const Args& args);
 int RunInfo(const Args& args);
+int RunProducts(const Args& args);
 
 // Exit statuses.
 constexpr int kExitOk = 0;

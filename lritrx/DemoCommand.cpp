@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
 #include <set>
 
 #include "lritrx/ChainReceiver.h"
@@ -13,10 +14,14 @@
 #include "lritrx/OutputFolders.h"
 #include "lritrx/ReceiveSummary.h"
 #include "lritrx/Render.h"
+#include "lritrx/SimulatedIq.h"
 #include "lritrx/SimulatedPass.h"
+#include "lritrx/input/DemodulatedInput.h"
+#include "lritrx/input/WavHeader.h"
 #include "lritrx/monitor/AtomicFile.h"
 #include "lritrx/monitor/Clock.h"
 #include "lritrx/monitor/LibraryConsole.h"
+#include "lritrx/products/ProductStage.h"
 
 namespace lritrx {
 namespace {
@@ -33,17 +38,26 @@ const char* kHelp =
     "  --out DIR     instead of ./demo-out\n"
     "  --ebn0 DB     channel Eb/N0 (default 6)\n"
     "  --seed N      noise and picture seed (default 1)\n"
-    "  --content C   full (default) or small\n"
+    "  --content C   full (default), small, or products (GOES-R HRIT imagery named\n"
+    "                by satellite, channel and time, in false colour too; text and\n"
+    "                EMWIN bulletins)\n"
     "  --help        this text\n"
+    "\n"
+    "The whole path from the radio: the pass as I/Q samples, demodulated, with\n"
+    "the carrier 37 kHz off and drifting 20 Hz/s and the SDR's clock 60 ppm fast\n"
+    "unless told otherwise; constellation and spectrum go to DIR/plots:\n"
+    "%s"
     "\n"
     "exit status: 0 when every file of the pass was recovered bit-exact.\n";
 
 }  // namespace
 
 int RunDemo(const Args& args) {
-  CommandLine cl(args, {"help"}, {"out", "ebn0", "seed", "content"});
+  std::set<std::string> valued = {"out", "ebn0", "seed", "content"};
+  valued.insert(IqOptionNames().begin(), IqOptionNames().end());
+  CommandLine cl(args, {"help"}, valued);
   if (cl.Has("help")) {
-    std::fputs(kHelp, stdout);
+    std::printf(kHelp, kIqOptionsHelp);
     return kExitOk;
   }
   if (!cl.Positional().empty()) throw UsageError("unexpected argument '" + cl.Positional()[0] + "'");
@@ -52,8 +66,20 @@ int RunDemo(const Args& args) {
   sim.channel.seed = uint64_t(cl.Integer("seed", 1, 0, 0x7FFFFFFF));
   std::string content = cl.Value("content", "full");
   if (content == "small") sim.content = sim::PassContent::Small;
-  else if (content != "full") throw UsageError("--content must be full or small");
+  else if (content == "products") sim.products = sim::ProductPassOptions{19, sim::SegmentOrder::Interleaved, 480, 1};
+  else if (content != "full") throw UsageError("--content must be full, small or products");
   std::string outDir = cl.Value("out", "./demo-out");
+  std::optional<IqSimulation> iq;
+  if (cl.Has("iq")) {
+    iq = IqSimulationFrom(cl, *cl.Value("iq"), sim.channel.ebN0dB, sim.channel.seed);
+    if (!cl.Has("cfo")) iq->iq.carrierHz = 37e3;
+    if (!cl.Has("drift")) iq->iq.driftHzPerSecond = 20;
+    if (!cl.Has("ppm")) iq->iq.clockPpm = 60;
+    sim.channel.ebN0dB = INFINITY;  // the noise goes into the samples
+  } else {
+    for (const std::string& name : IqOptionNames())
+      if (cl.Has(name)) throw UsageError("--" + name + " shapes I/Q samples; it needs --iq");
+  }
 
   Sarnavel::Settings settings;
   std::string error;
@@ -65,9 +91,40 @@ int RunDemo(const Args& args) {
   const fs::path root(outDir);
 
   std::printf("Simulating a pass: %s content, Eb/N0 %.1f dB, seed %llu ...\n", content.c_str(),
-              sim.channel.ebN0dB, static_cast<unsigned long long>(sim.channel.seed));
+              iq ? iq->iq.ebN0Db : sim.channel.ebN0dB, static_cast<unsigned long long>(sim.channel.seed));
   std::fflush(stdout);
   SimulatedPass pass = Simulate(sim);
+  std::unique_ptr<DemodulatedInput> demod;
+  if (iq) {
+    std::vector<uint8_t> samples;
+    WriteIq(*iq, pass.stream, [&](const uint8_t* data, size_t size) {
+      samples.insert(samples.end(), data, data + size);
+      return true;
+    });
+    std::printf("  as I/Q: %s at %.6g Msps, carrier %+.0f Hz drifting %+.0f Hz/s, clock %+.0f ppm, %zu bytes\n",
+                iq->format.c_str(), iq->iq.sampleRate / 1e6, iq->iq.carrierHz, iq->iq.driftHzPerSecond,
+                iq->iq.clockPpm, samples.size());
+    auto bytes = std::make_unique<MemoryByteSource>(std::move(samples));
+    SampleEncoding encoding = kCu8;
+    if (iq->format == "wav") {
+      WavFormat wav;
+      ReadWavHeader(*bytes, wav, error);
+      encoding = wav.encoding;
+    } else {
+      encoding = *ParseRawFormat(iq->format);
+    }
+    DemodSettings settings;
+    settings.mode = iq->iq.symbolRate < 500e3 ? "lrit" : "hrit";
+    settings.symbolRate = iq->iq.symbolRate;
+    settings.alpha = iq->iq.alpha;
+    settings.plotsDir = (root / "plots").string();
+    demod = DemodulatedInput::FromSource(
+        std::make_unique<SampleSource>(std::move(bytes), encoding, iq->iq.sampleRate, std::nullopt), settings, error);
+    if (!demod) {
+      std::fprintf(stderr, "lritrx demo: %s\n", error.c_str());
+      return kExitFailure;
+    }
+  }
   {
     std::string json = sim::ManifestJson(pass.manifest);
     if (!WriteFileAtomically((root / "manifest.json").string(), json.data(), json.size(), error))
@@ -76,23 +133,41 @@ int RunDemo(const Args& args) {
 
   int consoleLog = OpenConsoleLog((root / "console.log").string(), error);
   if (consoleLog < 0) std::fprintf(stderr, "lritrx demo: %s\n", error.c_str());
-  std::vector<std::string> written;
+  std::vector<std::string> written, pictures;
   Sarnavel::Statistics stats;
   ChainCounts counts;
   double seconds = 0;
   {
     LibraryConsole console(consoleLog, nullptr);
     settings.console = console.stream();
-    settings.fileWritten = [&](const std::string& path) { written.push_back(path); };
+    ProductOptions productOptions;
+    productOptions.outDir = outDir;
+    productOptions.falseColour = true;
+    ProductStage products(productOptions, console.stream(), stderr);
+    settings.fileWritten = [&](const std::string& path) {
+      written.push_back(path);
+      products.FileArrived(path);
+    };
     settings.decodeDespiteMarkerErrors = true;  // as receive does by default
     ChainOptions options;
     options.showCompleted = true;
     ChainReceiver chain(options, settings);
     Moment start = Now();
     constexpr size_t kBlock = 65536;
-    for (size_t at = 0; at < pass.stream.size(); at += kBlock)
-      chain.Feed(pass.stream.data() + at, std::min(kBlock, pass.stream.size() - at));
+    if (demod) {
+      std::vector<uint8_t> symbols(kBlock);
+      while (!demod->ended()) chain.Feed(symbols.data(), demod->Read(symbols.data(), symbols.size()));
+    } else {
+      for (size_t at = 0; at < pass.stream.size(); at += kBlock)
+        chain.Feed(pass.stream.data() + at, std::min(kBlock, pass.stream.size() - at));
+    }
     chain.Finish();
+    products.Finish();
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root / "images", ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+      if (it->is_regular_file()) pictures.push_back(fs::relative(it->path(), root).string());
+    std::sort(pictures.begin(), pictures.end());
     seconds = SecondsBetween(start, Now());
     stats = chain.statistics();
     counts = chain.counts();
@@ -123,6 +198,10 @@ int RunDemo(const Args& args) {
     if (path.find("/lrit/") != std::string::npos) lritFiles.push_back(path);
   RenderOutcome rendered = RenderFiles(lritFiles, (root / "png").string());
 
+  if (demod) {
+    std::fputs(DemodSummary(demod->figures()).c_str(), stdout);
+    if (std::string plotError; !demod->WritePlots(plotError)) std::printf("  plots: %s\n", plotError.c_str());
+  }
   double rate = seconds > 0 ? double(counts.symbols) / seconds : 0;
   std::printf("Received %llu soft symbols in %.2f s (%.2f Msym/s, %.1fx the HRIT rate, %.1fx LRIT)\n",
               static_cast<unsigned long long>(counts.symbols), seconds, rate / 1e6,
@@ -143,6 +222,8 @@ int RunDemo(const Args& args) {
   std::printf("  pictures         %zu PNG in %s\n", rendered.written.size(),
               (root / "png").c_str());
   for (const std::string& p : rendered.written) std::printf("    %s\n", p.c_str());
+  std::printf("  named pictures   %zu in %s\n", pictures.size(), (root / "images").c_str());
+  for (const std::string& p : pictures) std::printf("    %s\n", p.c_str());
   std::printf("Output in %s (%s)\n", root.c_str(), OutputListing(outDir).c_str());
   return missing == 0 && wrong == 0 ? kExitOk : kExitFailure;
 }

@@ -7,6 +7,8 @@
 #include "lritrx/Commands.h"
 #include "lritrx/ReceiveOptions.h"
 #include "lritrx/SymbolFormat.h"
+#include "lritrx/input/DemodulatedInput.h"
+#include "lritrx/products/ProductOptions.h"
 
 namespace lritrx {
 namespace {
@@ -25,6 +27,10 @@ const char* kIntro =
     "that could not be written is told on standard error as it happens. A\n"
     "progress line (on a terminal) and a closing summary go to standard error.\n"
     "SIGINT or SIGTERM stops the run cleanly (a second one at once).\n"
+    "\n"
+    "I/Q samples from an SDR are demodulated on the way in (BPSK: carrier search,\n"
+    "carrier and clock recovery), e.g. rtl_sdr -f 1694.1e6 -s 2.4e6 -g 40 - |\n"
+    "lritrx receive - --format cu8 --sample-rate 2.4e6\n"
     "\n";
 
 const char* kExits =
@@ -47,16 +53,20 @@ double Seconds(const CommandLine& cl, const char* name) {
 }
 
 const std::vector<ReceiveOption>& Table() {
-  static const std::vector<ReceiveOption> table = {
+  static std::vector<ReceiveOption> table = {
       {{"format", 'f', "F",
         "soft (one unsigned byte per symbol, 128 = no information;\nthe default), soft-i8 (one "
         "signed byte per symbol),\nsoft-f32 (one little-endian float per symbol, +-1.0\nfull "
         "scale), bits (Viterbi-decoded bits, packed),\ncadu (1024-byte CADUs), cadu-plain (CADUs "
-        "already\nderandomised), vcdu (bare 892-byte transfer frames)"},
+        "already\nderandomised), vcdu (bare 892-byte transfer frames);\n"
+        "I/Q samples: cu8 (rtl_sdr), cs8 (hackrf), cs16 (airspy),\ncf32 (gqrx .raw), wav, sigmf "
+        "(.wav and .sigmf-meta\ninputs are known by their extension)"},
        [](ReceiveOptions& o, const CommandLine& cl) {
          std::string name = cl.Value("format", "soft");
+         if (IsSampleFormatName(name)) return;  // demodulated into soft symbols
          auto format = ParseSymbolFormat(name);
-         if (!format) throw UsageError("unknown --format '" + name + "'; valid: " + FormatNames());
+         if (!format)
+           throw UsageError("unknown --format '" + name + "'; valid: " + FormatNames() + ", " + kSampleFormatNames);
          o.chain.format = *format;
        }},
       {{"no-nrzm", 0, nullptr, "skip the NRZ-M decoder (on by default for symbol input)"},
@@ -121,6 +131,14 @@ const std::vector<ReceiveOption>& Table() {
        [](ReceiveOptions&, const CommandLine&) {}},
       {{"help", 'h', nullptr, "this text"}, [](ReceiveOptions&, const CommandLine&) {}},
   };
+  // The sample path's options, read by its stage in the run; before --help.
+  static const bool withDemod = [] {
+    auto at = table.end() - 1;
+    for (const OptionSpec& spec : DemodOptionSpecs())
+      at = table.insert(at, {spec, [](ReceiveOptions&, const CommandLine&) {}}) + 1;
+    return true;
+  }();
+  (void)withDemod;
   return table;
 }
 
@@ -129,6 +147,7 @@ const std::vector<ReceiveOption>& Table() {
 int RunReceive(const Args& args) {
   std::vector<OptionSpec> specs;
   for (const ReceiveOption& o : Table()) specs.push_back(o.spec);
+  for (const OptionSpec& o : ProductOptionSpecs(true)) specs.push_back(o);
   CommandLine cl(args, specs);
   if (cl.Has("help")) {
     std::fputs(kIntro, stdout);

@@ -60,6 +60,7 @@ std::string ProgressLine(const ReceiveSummary& s) {
                 ull(s.stats.framesGood), ull(FramesFailedRs(s.stats)), ull(s.stats.FramesMissing()),
                 ull(s.stats.filesWritten), ull(s.stats.FilesNotWritten()),
                 ull(s.chain.pairingResyncs));
+  if (s.demod) return DemodProgress(*s.demod) + "  " + line;
   return line;
 }
 
@@ -70,6 +71,7 @@ std::string SummaryText(const ReceiveSummary& s) {
   out << "lritrx receive: " << PrintableName(s.input) << " (" << s.format << ")";
   if (s.stopSignal) out << ", stopped by " << SignalName(s.stopSignal);
   out << "\n";
+  if (s.demod) out << DemodSummary(*s.demod);
   std::snprintf(line, sizeof line, "  input     %llu bytes in %.2f s", ull(s.chain.inputBytes),
                 s.seconds);
   out << line;

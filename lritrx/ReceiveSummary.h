@@ -2,11 +2,13 @@
 // What a receive run did, as a progress line, a closing summary and JSON:
 // the processor's figures from its statistics interface, the chain's own
 // counts, and the files the processor told of (written or not).
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Sarnavel/Statistics.h"
 #include "lritrx/ChainReceiver.h"
+#include "lritrx/monitor/DemodReport.h"
 
 namespace lritrx {
 
@@ -24,6 +26,7 @@ struct ReceiveSummary {
   std::vector<Sarnavel::FileLoss> lost;
   uint64_t lritWritten = 0, emwinWritten = 0, lostTold = 0;
   std::vector<std::string> hostErrors;   // the program's own files it could not write
+  std::optional<DemodFigures> demod;     // for a run from I/Q samples
 };
 
 // LRIT and HRIT symbol rates, for the "x real time" figures.

@@ -19,6 +19,7 @@
 #include "lritrx/ReceiveSummary.h"
 #include "lritrx/SymbolFormat.h"
 #include "lritrx/input/ReceiveNetwork.h"
+#include "lritrx/input/DemodulatedInput.h"
 #include "lritrx/monitor/AtomicFile.h"
 #include "lritrx/monitor/Clock.h"
 #include "lritrx/monitor/LibraryConsole.h"
@@ -30,6 +31,7 @@
 #include "lritrx/monitor/StopSignals.h"
 #include "lritrx/monitor/Terminal.h"
 #include "lritrx/monitor/TemporaryNames.h"
+#include "lritrx/products/ProductStage.h"
 
 namespace lritrx {
 namespace {
@@ -61,8 +63,16 @@ int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
   std::unique_ptr<NetworkSubscription> subscription;
   if (!OpenSubscription(cl, o.chain.format, subscription, error)) return fail(error);
   const std::string inputName = subscription ? *cl.Value("subscribe") : o.input;
-  if (subscription) input.Adopt(subscription->TakeStream(), inputName, true);
-  else if (!input.Open(o.input, error)) return fail(error);
+  // I/Q samples go through the demodulator into the chain as soft symbols.
+  std::unique_ptr<DemodulatedInput> demod;
+  if (subscription) {
+    input.Adopt(subscription->TakeStream(), inputName, true);
+  } else if (WantsDemodulator(cl, cl.Value("format", ""), o.input)) {
+    demod = DemodulatedInput::Open(DemodSettingsFrom(cl, cl.Value("format", ""), o.input), error);
+    if (!demod) return fail(error);
+  } else if (!input.Open(o.input, error)) {
+    return fail(error);
+  }
   Sarnavel::Settings settings;
   if (!PrepareOutput(o.outDir, settings, error)) return fail(error);
   settings.syncFiles = o.syncFiles;
@@ -91,14 +101,20 @@ int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
   terminal.OwnLinesToErr(o.statsJson == "-" || (o.statsSeconds > 0 && o.statsInterval == "-"));
   ReceiveSummary summary;
   summary.input = inputName;
-  summary.format = FormatName(o.chain.format);
+  summary.format = demod ? DemodFormatName(*demod) : FormatName(o.chain.format);
   const Moment start = Now();
   summary.started = Iso8601Utc(start.wall);
+  std::unique_ptr<ProductStage> products = ReceiveProductStage(
+      cl, o.outDir, o.syncFiles,
+      [&](const std::string& line) { if (ownLines) terminal.Own(line + "\n"); },
+      [&](const std::string& line) { terminal.Err(line + "\n"); }, error);
+  if (!error.empty()) return fail(error);
   settings.fileWritten = [&](const std::string& path) {
     if (path.compare(0, settings.emwinFolder.size(), settings.emwinFolder) == 0) ++summary.emwinWritten;
     else ++summary.lritWritten;
     if (summary.files.size() < kListedFiles) summary.files.push_back(path);
     if (ownLines) terminal.Own("written " + PrintableName(path) + "\n");
+    if (products) products->FileArrived(path);
   };
   settings.fileNotWritten = [&](const Sarnavel::FileLoss& loss) {
     ++summary.lostTold;
@@ -131,6 +147,7 @@ int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
     summary.seconds = SecondsBetween(start, now);
     summary.chain = chain->counts();
     summary.stats = chain->statistics();
+    if (demod) summary.demod = demod->figures();
   };
   LinkWatch link(terminal, ownLines);
   Moment lastProgress = start, lastStats = start, lastLink = start;
@@ -138,7 +155,8 @@ int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
   std::vector<uint8_t> buffer(1 << 16);
   while (!StopRequested()) {
     size_t got = 0;
-    ReceiveInput::Status status = input.Read(buffer.data(), buffer.size(), got);
+    ReceiveInput::Status status =
+        demod ? demod->Read(buffer.data(), buffer.size(), got) : input.Read(buffer.data(), buffer.size(), got);
     // In slices, so that lock changes are told near where they happen.
     for (size_t at = 0; at < got; at += kLockLookBytes) {
       chain->Feed(buffer.data() + at, std::min(kLockLookBytes, got - at));
@@ -146,7 +164,7 @@ int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
     }
     if (status == ReceiveInput::Status::End) break;
     if (status == ReceiveInput::Status::Error) {
-      readError = input.error();
+      readError = demod ? demod->source().error() : input.error();
       break;
     }
     Moment now = Now();
@@ -165,12 +183,17 @@ int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
       lastStats = now;
       refresh(now);
       if (!statsLog->Append(StatsJsonLine(summary, Iso8601Utc(now.wall)))) writeFailed = true;
+      if (demod && !demod->WritePlots(error)) terminal.Err("lritrx receive: " + error + "\n");
     }
   }
   summary.stopSignal = StopRequested();
   // Whatever stands in the decoder and the batch is handled, so that frames
   // read before the stop still complete their files.
   chain->Finish();
+  if (products) {
+    products->Finish();
+    if (products->counts().failures) writeFailed = true;
+  }
   Moment end = Now();
   refresh(end);
   link.Lock(summary.stats);
@@ -180,6 +203,10 @@ int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
   if (statsLog && !statsLog->Append(StatsJsonLine(summary, Iso8601Utc(end.wall)))) writeFailed = true;
   terminal.ClearProgress();
   int status = kExitOk;
+  if (demod && !demod->WritePlots(error)) {
+    summary.hostErrors.push_back(PrintableName(error));
+    writeFailed = true;
+  }
   if (!readError.empty()) {
     summary.hostErrors.push_back(readError);
     status = kExitFailure;
@@ -197,7 +224,8 @@ int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
     summary.hostErrors.push_back("cannot write " + PrintableName(logPath) + ": " + console.logError());
   terminal.Err(SummaryText(summary) + "  output    " + PrintableName(o.outDir) + ": " +
                OutputListing(o.outDir) + "\n" + NetworkSummary(subscription.get(), publisher.get()));
-  if (summary.stats.codeBlocks == 0 && summary.chain.inputBytes > 0) terminal.Err(NoFrameHint(summary, o));
+  if (summary.stats.codeBlocks == 0 && summary.chain.inputBytes > 0)
+    terminal.Err(demod ? NoFrameFromSamplesHint(summary) : NoFrameHint(summary, o));
   if (writeFailed) status = kExitFailure;
   if (summary.stopSignal) status = ExitStatusForSignal(summary.stopSignal);
   return status;

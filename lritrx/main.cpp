@@ -18,10 +18,12 @@ const char* kUsage =
     "commands:\n"
     "  receive [INPUT]      soft symbols, decoded bits, frames or a network stream to\n"
     "                       LRIT and EMWIN files\n"
+    "  demod INPUT --out F  I/Q samples from an SDR to soft symbols\n"
     "  simulate --out FILE  write a synthetic pass and its manifest FILE.json\n"
     "  demo                 simulate a pass, receive it into ./demo-out, render it, report\n"
     "  render FILE...       LRIT image files to PNG\n"
     "  info FILE...         the header records of LRIT files\n"
+    "  products DIR...      pictures, text and bulletins from received files\n"
     "\n"
     "'lritrx COMMAND --help' describes each command; 'lritrx --version' (-V) tells\n"
     "the version.\n";
@@ -43,10 +45,12 @@ int main(int argc, char** argv) {
   Args args(argv + 2, argv + argc);
   try {
     if (command == "receive") return RunReceive(args);
+    if (command == "demod") return RunDemod(args);
     if (command == "simulate") return RunSimulate(args);
     if (command == "demo") return RunDemo(args);
     if (command == "render") return RunRender(args);
     if (command == "info") return RunInfo(args);
+    if (command == "products") return RunProducts(args);
     std::fprintf(stderr, "lritrx: unknown command '%s'\n\n%s", command.c_str(), kUsage);
     return kExitUsage;
   } catch (const UsageError& e) {

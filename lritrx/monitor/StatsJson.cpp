@@ -49,6 +49,7 @@ std::string Counters(const ReceiveSummary& s, const std::string& time, bool oneL
   o.Text("time", time).Text("started", s.started);
   o.Text("input", s.input).Text("format", s.format).Real("seconds", s.seconds);
   o.Raw("stopped_by", s.stopSignal ? JsonString(SignalName(s.stopSignal)) : "null");
+  if (s.demod) o.Raw("demodulator", DemodJson(*s.demod));
   // The chain before the processor.
   double rate = s.seconds > 0 ? double(s.chain.symbols) / s.seconds : 0;
   o.Number("input_bytes", s.chain.inputBytes).Number("symbols", s.chain.symbols);
@@ -57,7 +58,8 @@ std::string Counters(const ReceiveSummary& s, const std::string& time, bool oneL
   o.Number("symbols_checked", s.chain.symbolsChecked).Number("symbols_corrected", s.chain.symbolsCorrected);
   // The processor.
   o.Number("bytes_searched", st.bytesSearched).Number("frames", st.codeBlocks);
-  o.Number("marker_rejected", st.markerRejected).Number("sync_losses", st.syncLosses);
+  o.Number("marker_rejected", st.markerRejected).Number("marker_overrides", st.markerOverrides);
+  o.Number("sync_losses", st.syncLosses);
   o.Signed("lock_state", st.lockState);
   o.Number("frames_good", st.framesGood).Number("frames_fill", st.framesFill);
   o.Number("bad_frames", st.framesDropped[int(Sarnavel::FrameDrop::ReedSolomon)]);

@@ -9,7 +9,7 @@
 
 namespace lritrx {
 
-inline constexpr int kStatsSchemaVersion = 1;
+inline constexpr int kStatsSchemaVersion = 2;
 
 // `time`: the ISO-8601 UTC moment the figures stand for.
 std::string StatsJson(const ReceiveSummary& s, const std::string& time);

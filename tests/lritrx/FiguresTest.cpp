@@ -52,7 +52,7 @@ TEST(Figures, ExactForAShortCleanRecording) {
                             "stats.json"}, tmp.path());
   ASSERT_EQ(r.status, 0) << r.err;
   std::string json = ReadText(tmp.path() / "stats.json");
-  EXPECT_EQ(JsonNumber(json, "schema_version"), 1);
+  EXPECT_EQ(JsonNumber(json, "schema_version"), 2);
   EXPECT_EQ(JsonNumber(json, "frames"), long(pass.manifest.frames)) << json;
   EXPECT_EQ(JsonNumber(json, "frames_good"), long(pass.manifest.frames));
   EXPECT_EQ(JsonNumber(json, "frames_fill"), long(pass.manifest.fillFrames));
@@ -67,7 +67,9 @@ TEST(Figures, ExactForAShortCleanRecording) {
   EXPECT_NE(r.err.find("0 missing\n"), std::string::npos) << r.err;
   // The link log holds lines only from frame 500 on: not there, not listed.
   EXPECT_FALSE(fs::exists(tmp.path() / "out/link.log"));
-  EXPECT_NE(r.err.find("  output    out: lrit/, emwin/, console.log\n"), std::string::npos) << r.err;
+  // The product stage adds the disk's picture and the admin message.
+  EXPECT_NE(r.err.find("  output    out: lrit/, emwin/, images/, admin/, console.log\n"),
+            std::string::npos) << r.err;
 
   // JSON on standard output: nothing else there; the program's own lines
   // move to standard error.
@@ -155,7 +157,7 @@ TEST(Figures, IntervalLines) {
     ++lines;
     EXPECT_EQ(last.front(), '{');
     EXPECT_EQ(last.back(), '}');
-    EXPECT_EQ(JsonNumber(last, "schema_version"), 1);
+    EXPECT_EQ(JsonNumber(last, "schema_version"), 2);
     size_t t = last.find("\"time\": \"");
     ASSERT_NE(t, std::string::npos);
     std::string stamp = last.substr(t + 9, 24);
