@@ -29,6 +29,7 @@ declare -A max_len=(
   [fuzz_reedsolomon]=2048
   [fuzz_sample_readers]=8192
   [fuzz_phasor]=16384
+  [fuzz_products]=16384
 )
 # Every target with a source file here, the slow ones first.
 order=()

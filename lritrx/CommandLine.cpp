@@ -80,6 +80,7 @@ void CommandLine::Parse(const std::vector<std::string>& args,
         value = args[++i];
       }
       values_[name] = value;
+      allValues_[name].push_back(value);
     }
     present_.insert(name);
     order_.push_back(name);
@@ -90,6 +91,11 @@ std::optional<std::string> CommandLine::Value(const std::string& name) const {
   auto it = values_.find(name);
   if (it == values_.end()) return std::nullopt;
   return it->second;
+}
+
+std::vector<std::string> CommandLine::Values(const std::string& name) const {
+  auto it = allValues_.find(name);
+  return it == allValues_.end() ? std::vector<std::string>{} : it->second;
 }
 
 std::string CommandLine::Value(const std::string& name, const std::string& fallback) const {

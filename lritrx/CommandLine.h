@@ -40,6 +40,8 @@ class CommandLine {
   bool Has(const std::string& name) const { return present_.count(name) != 0; }
   std::optional<std::string> Value(const std::string& name) const;
   std::string Value(const std::string& name, const std::string& fallback) const;
+  // Every value of an option given several times, in order.
+  std::vector<std::string> Values(const std::string& name) const;
   long Integer(const std::string& name, long fallback, long min, long max) const;
   double Number(const std::string& name, double fallback) const;
   const std::vector<std::string>& Positional() const { return positional_; }
@@ -51,6 +53,7 @@ class CommandLine {
 
   std::set<std::string> present_;
   std::map<std::string, std::string> values_;
+  std::map<std::string, std::vector<std::string>> allValues_;
   std::vector<std::string> positional_;
   std::vector<std::string> order_;
 };

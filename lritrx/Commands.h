@@ -14,6 +14,7 @@ int RunSimulate(const Args& args);
 int RunDemo(const Args& args);
 int RunRender(const Args& args);
 int RunInfo(const Args& args);
+int RunProducts(const Args& args);
 
 // Exit statuses.
 constexpr int kExitOk = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
 #include <set>
 
 #include "lritrx/ChainReceiver.h"
@@ -20,6 +21,7 @@
 #include "lritrx/monitor/AtomicFile.h"
 #include "lritrx/monitor/Clock.h"
 #include "lritrx/monitor/LibraryConsole.h"
+#include "lritrx/products/ProductStage.h"
 
 namespace lritrx {
 namespace {
@@ -36,7 +38,9 @@ const char* kHelp =
     "  --out DIR     instead of ./demo-out\n"
     "  --ebn0 DB     channel Eb/N0 (default 6)\n"
     "  --seed N      noise and picture seed (default 1)\n"
-    "  --content C   full (default) or small\n"
+    "  --content C   full (default), small, or products (GOES-R HRIT imagery named\n"
+    "                by satellite, channel and time, in false colour too; text and\n"
+    "                EMWIN bulletins)\n"
     "  --help        this text\n"
     "\n"
     "The whole path from the radio: the pass as I/Q samples, demodulated, with\n"
@@ -62,7 +66,8 @@ int RunDemo(const Args& args) {
   sim.channel.seed = uint64_t(cl.Integer("seed", 1, 0, 0x7FFFFFFF));
   std::string content = cl.Value("content", "full");
   if (content == "small") sim.content = sim::PassContent::Small;
-  else if (content != "full") throw UsageError("--content must be full or small");
+  else if (content == "products") sim.products = sim::ProductPassOptions{19, sim::SegmentOrder::Interleaved, 480, 1};
+  else if (content != "full") throw UsageError("--content must be full, small or products");
   std::string outDir = cl.Value("out", "./demo-out");
   std::optional<IqSimulation> iq;
   if (cl.Has("iq")) {
@@ -128,14 +133,21 @@ int RunDemo(const Args& args) {
 
   int consoleLog = OpenConsoleLog((root / "console.log").string(), error);
   if (consoleLog < 0) std::fprintf(stderr, "lritrx demo: %s\n", error.c_str());
-  std::vector<std::string> written;
+  std::vector<std::string> written, pictures;
   Sarnavel::Statistics stats;
   ChainCounts counts;
   double seconds = 0;
   {
     LibraryConsole console(consoleLog, nullptr);
     settings.console = console.stream();
-    settings.fileWritten = [&](const std::string& path) { written.push_back(path); };
+    ProductOptions productOptions;
+    productOptions.outDir = outDir;
+    productOptions.falseColour = true;
+    ProductStage products(productOptions, console.stream(), stderr);
+    settings.fileWritten = [&](const std::string& path) {
+      written.push_back(path);
+      products.FileArrived(path);
+    };
     settings.decodeDespiteMarkerErrors = true;  // as receive does by default
     ChainOptions options;
     options.showCompleted = true;
@@ -150,6 +162,12 @@ int RunDemo(const Args& args) {
         chain.Feed(pass.stream.data() + at, std::min(kBlock, pass.stream.size() - at));
     }
     chain.Finish();
+    products.Finish();
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root / "images", ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+      if (it->is_regular_file()) pictures.push_back(fs::relative(it->path(), root).string());
+    std::sort(pictures.begin(), pictures.end());
     seconds = SecondsBetween(start, Now());
     stats = chain.statistics();
     counts = chain.counts();
@@ -204,6 +222,8 @@ int RunDemo(const Args& args) {
   std::printf("  pictures         %zu PNG in %s\n", rendered.written.size(),
               (root / "png").c_str());
   for (const std::string& p : rendered.written) std::printf("    %s\n", p.c_str());
+  std::printf("  named pictures   %zu in %s\n", pictures.size(), (root / "images").c_str());
+  for (const std::string& p : pictures) std::printf("    %s\n", p.c_str());
   std::printf("Output in %s (%s)\n", root.c_str(), OutputListing(outDir).c_str());
   return missing == 0 && wrong == 0 ? kExitOk : kExitFailure;
 }

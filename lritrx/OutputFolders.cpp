@@ -12,10 +12,11 @@ std::string JoinFolder(const std::string& dir, const std::string& name) {
 std::string OutputListing(const std::string& dir) {
   namespace fs = std::filesystem;
   std::string listing = "lrit/, emwin/";
-  for (const char* name : {"console.log", "link.log", "stats.jsonl", "manifest.json", "png"}) {
+  for (const char* name : {"images", "text", "admin", "dcs", "console.log", "link.log",
+                           "stats.jsonl", "manifest.json", "png"}) {
     std::error_code ec;
     if (fs::exists(fs::path(dir) / name, ec))
-      listing += std::string(", ") + name + (std::string(name) == "png" ? "/" : "");
+      listing += std::string(", ") + name + (fs::is_directory(fs::path(dir) / name, ec) ? "/" : "");
   }
   return listing;
 }

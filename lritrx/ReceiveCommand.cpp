@@ -8,6 +8,7 @@
 #include "lritrx/ReceiveOptions.h"
 #include "lritrx/SymbolFormat.h"
 #include "lritrx/input/DemodulatedInput.h"
+#include "lritrx/products/ProductOptions.h"
 
 namespace lritrx {
 namespace {
@@ -146,6 +147,7 @@ const std::vector<ReceiveOption>& Table() {
 int RunReceive(const Args& args) {
   std::vector<OptionSpec> specs;
   for (const ReceiveOption& o : Table()) specs.push_back(o.spec);
+  for (const OptionSpec& o : ProductOptionSpecs(true)) specs.push_back(o);
   CommandLine cl(args, specs);
   if (cl.Has("help")) {
     std::fputs(kIntro, stdout);

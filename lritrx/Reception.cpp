@@ -31,6 +31,7 @@
 #include "lritrx/monitor/StopSignals.h"
 #include "lritrx/monitor/Terminal.h"
 #include "lritrx/monitor/TemporaryNames.h"
+#include "lritrx/products/ProductStage.h"
 
 namespace lritrx {
 namespace {
@@ -103,11 +104,17 @@ int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
   summary.format = demod ? DemodFormatName(*demod) : FormatName(o.chain.format);
   const Moment start = Now();
   summary.started = Iso8601Utc(start.wall);
+  std::unique_ptr<ProductStage> products = ReceiveProductStage(
+      cl, o.outDir, o.syncFiles,
+      [&](const std::string& line) { if (ownLines) terminal.Own(line + "\n"); },
+      [&](const std::string& line) { terminal.Err(line + "\n"); }, error);
+  if (!error.empty()) return fail(error);
   settings.fileWritten = [&](const std::string& path) {
     if (path.compare(0, settings.emwinFolder.size(), settings.emwinFolder) == 0) ++summary.emwinWritten;
     else ++summary.lritWritten;
     if (summary.files.size() < kListedFiles) summary.files.push_back(path);
     if (ownLines) terminal.Own("written " + PrintableName(path) + "\n");
+    if (products) products->FileArrived(path);
   };
   settings.fileNotWritten = [&](const Sarnavel::FileLoss& loss) {
     ++summary.lostTold;
@@ -183,6 +190,10 @@ int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
   // Whatever stands in the decoder and the batch is handled, so that frames
   // read before the stop still complete their files.
   chain->Finish();
+  if (products) {
+    products->Finish();
+    if (products->counts().failures) writeFailed = true;
+  }
   Moment end = Now();
   refresh(end);
   link.Lock(summary.stats);

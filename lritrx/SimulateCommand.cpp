@@ -35,7 +35,15 @@ const char* kHelp =
     "  --seed N       seed of the noise and the picture (default 1)\n"
     "  --invert       carrier locked 180 degrees out: every symbol inverted\n"
     "  --slip N       drop one symbol after every N symbols\n"
-    "  --content C    full (default) or small (the same mix, a fraction of the size)\n"
+    "  --content C    full (default) or small (the same mix, a fraction of the size),\n"
+    "                 or products: GOES-R HRIT imagery in 16 segments, text, admin,\n"
+    "                 DCS and EMWIN (HRIT ZIP and type-214 stream), for the\n"
+    "                 product stage\n"
+    "  --image-order O   products: in (default), shuffled, lost (segment 8 never\n"
+    "                 sent), late (segment 8 after 400 s), interleaved (channels\n"
+    "                 13 and 2 of one time), next (segment 8 lost, then the next\n"
+    "                 image of the channel a minute on)\n"
+    "  --image-product N products: the imagery's product number (default 19)\n"
     "  --help         this text\n"
     "\n"
     "As an SDR would record it (BPSK, root-raised-cosine pulses, the impairments\n"
@@ -68,10 +76,26 @@ int WriteIqPass(const std::string& out, SimulationOptions options, const IqSimul
   return kExitOk;
 }
 
+sim::ProductPassOptions ProductPassFrom(const CommandLine& cl) {
+  sim::ProductPassOptions o;
+  o.product = uint16_t(cl.Integer("image-product", 19, 0, 65535));
+  o.seed = uint32_t(cl.Integer("seed", 1, 0, 0x7FFFFFFF));
+  std::string order = cl.Value("image-order", "in");
+  if (order == "in") o.order = sim::SegmentOrder::InOrder;
+  else if (order == "shuffled") o.order = sim::SegmentOrder::Shuffled;
+  else if (order == "lost") o.order = sim::SegmentOrder::Lost;
+  else if (order == "late") o.order = sim::SegmentOrder::Late;
+  else if (order == "interleaved") o.order = sim::SegmentOrder::Interleaved;
+  else if (order == "next") o.order = sim::SegmentOrder::NextImage;
+  else throw UsageError("--image-order must be in, shuffled, lost, late, interleaved or next");
+  return o;
+}
+
 }  // namespace
 
 int RunSimulate(const Args& args) {
-  std::set<std::string> valued = {"out", "format", "ebn0", "seed", "slip", "content"};
+  std::set<std::string> valued = {"out", "format", "ebn0", "seed", "slip", "content", "image-order",
+                                  "image-product"};
   valued.insert(IqOptionNames().begin(), IqOptionNames().end());
   CommandLine cl(args, {"help", "invert"}, valued);
   if (cl.Has("help")) {
@@ -91,7 +115,8 @@ int RunSimulate(const Args& args) {
   std::string content = cl.Value("content", "full");
   if (content == "full") options.content = sim::PassContent::Full;
   else if (content == "small") options.content = sim::PassContent::Small;
-  else throw UsageError("--content must be full or small");
+  else if (content == "products") options.products = ProductPassFrom(cl);
+  else throw UsageError("--content must be full, small or products");
   if (cl.Value("ebn0", "") == "inf") options.channel.ebN0dB = INFINITY;
   else options.channel.ebN0dB = cl.Number("ebn0", 6.0);
   if (options.channel.ebN0dB < -10 || (options.channel.ebN0dB > 100 && std::isfinite(options.channel.ebN0dB)))

@@ -24,7 +24,8 @@ std::vector<uint8_t> FloatsFromSoft(const std::vector<uint8_t>& soft) {
 
 SimulatedPass Simulate(const SimulationOptions& options) {
   SimulatedPass out;
-  out.pass = sim::BuildPass(options.content, uint32_t(options.channel.seed));
+  out.pass = options.products ? sim::BuildProductPass(*options.products)
+                              : sim::BuildPass(options.content, uint32_t(options.channel.seed));
   if (options.format == SymbolFormat::Cadu || options.format == SymbolFormat::Bits) {
     // CADUs as the frame processor reads them: no line code, no channel.
     out.stream = sim::BuildCaduStream(out.pass.frames);

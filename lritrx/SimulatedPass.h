@@ -1,6 +1,7 @@
 #pragma once
 // A simulated pass in the form `receive` reads, with its manifest.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "simulator/Channel.h"
 #include "simulator/Manifest.h"
 #include "simulator/Pass.h"
+#include "simulator/ProductPass.h"
 
 namespace lritrx {
 
@@ -15,6 +17,8 @@ struct SimulationOptions {
   sim::PassContent content = sim::PassContent::Full;
   SymbolFormat format = SymbolFormat::Soft;
   sim::ChannelOptions channel;  // Eb/N0, seed, inversion, slips
+  // Set: a GOES-R HRIT product pass instead of `content`.
+  std::optional<sim::ProductPassOptions> products;
 };
 
 struct SimulatedPass {

@@ -23,6 +23,7 @@ const char* kUsage =
     "  demo                 simulate a pass, receive it into ./demo-out, render it, report\n"
     "  render FILE...       LRIT image files to PNG\n"
     "  info FILE...         the header records of LRIT files\n"
+    "  products DIR...      pictures, text and bulletins from received files\n"
     "\n"
     "'lritrx COMMAND --help' describes each command; 'lritrx --version' (-V) tells\n"
     "the version.\n";
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     if (command == "demo") return RunDemo(args);
     if (command == "render") return RunRender(args);
     if (command == "info") return RunInfo(args);
+    if (command == "products") return RunProducts(args);
     std::fprintf(stderr, "lritrx: unknown command '%s'\n\n%s", command.c_str(), kUsage);
     return kExitUsage;
   } catch (const UsageError& e) {

@@ -67,7 +67,9 @@ TEST(Figures, ExactForAShortCleanRecording) {
   EXPECT_NE(r.err.find("0 missing\n"), std::string::npos) << r.err;
   // The link log holds lines only from frame 500 on: not there, not listed.
   EXPECT_FALSE(fs::exists(tmp.path() / "out/link.log"));
-  EXPECT_NE(r.err.find("  output    out: lrit/, emwin/, console.log\n"), std::string::npos) << r.err;
+  // The product stage adds the disk's picture and the admin message.
+  EXPECT_NE(r.err.find("  output    out: lrit/, emwin/, images/, admin/, console.log\n"),
+            std::string::npos) << r.err;
 
   // JSON on standard output: nothing else there; the program's own lines
   // move to standard error.

@@ -1,0 +1,122 @@
+#include "lritrx/products/PictureEncoding.h"
+
+#include <png.h>
+// jpeglib.h needs size_t and FILE declared first.
+#include <cstddef>
+#include <cstdio>
+#include <csetjmp>
+#include <cstdlib>
+#include <jpeglib.h>
+
+namespace lritrx {
+namespace {
+
+void AppendPng(png_structp png, png_bytep data, png_size_t length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + length);
+}
+
+void NoFlush(png_structp) {}
+
+// libpng reports errors by longjmp: nothing with a destructor lives here.
+bool PngRows(const PictureBuffer& p, std::vector<uint8_t>* out) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, out, AppendPng, NoFlush);
+  png_set_IHDR(png, info, png_uint_32(p.width), png_uint_32(p.height), p.bitDepth,
+               p.channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  if (p.channels == 1 && p.significantBits < p.bitDepth) {
+    png_color_8 sig{};
+    sig.gray = png_byte(p.significantBits);
+    png_set_sBIT(png, info, &sig);
+  }
+  png_write_info(png, info);
+  const size_t rowBytes = size_t(p.width) * size_t(p.channels) * size_t(p.bitDepth / 8);
+  for (int y = 0; y < p.height; ++y)
+    png_write_row(png, const_cast<png_bytep>(p.pixels + size_t(y) * rowBytes));
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+struct JpegError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+};
+
+void JpegFail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
+
+bool JpegRows(const PictureBuffer& p, int quality, unsigned char** mem, unsigned long* size) {
+  jpeg_compress_struct cinfo;
+  JpegError err;
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = JpegFail;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    return false;
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_mem_dest(&cinfo, mem, size);
+  cinfo.image_width = JDIMENSION(p.width);
+  cinfo.image_height = JDIMENSION(p.height);
+  cinfo.input_components = p.channels;
+  cinfo.in_color_space = p.channels == 3 ? JCS_RGB : JCS_GRAYSCALE;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  const size_t rowBytes = size_t(p.width) * size_t(p.channels);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(p.pixels + size_t(cinfo.next_scanline) * rowBytes);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return true;
+}
+
+bool Valid(const PictureBuffer& p) {
+  return p.width > 0 && p.height > 0 && p.pixels && (p.channels == 1 || p.channels == 3) &&
+         (p.bitDepth == 8 || (p.bitDepth == 16 && p.channels == 1));
+}
+
+}  // namespace
+
+bool EncodePng(const PictureBuffer& picture, std::vector<uint8_t>& out, std::string& error) {
+  out.clear();
+  if (!Valid(picture)) {
+    error = "no picture to encode";
+    return false;
+  }
+  if (!PngRows(picture, &out)) {
+    error = "PNG encoding failed";
+    return false;
+  }
+  return true;
+}
+
+bool EncodeJpeg(const PictureBuffer& picture, int quality, std::vector<uint8_t>& out,
+                std::string& error) {
+  out.clear();
+  if (!Valid(picture) || picture.bitDepth != 8) {
+    error = "no picture to encode";
+    return false;
+  }
+  unsigned char* mem = nullptr;
+  unsigned long size = 0;
+  bool ok = JpegRows(picture, quality, &mem, &size);
+  if (ok) out.assign(mem, mem + size);
+  std::free(mem);
+  if (!ok) error = "JPEG encoding failed";
+  return ok;
+}
+
+}  // namespace lritrx
