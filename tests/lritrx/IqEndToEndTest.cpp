@@ -130,6 +130,15 @@ TEST(IqInput, StandardInputAndDemodSymbols) {
   ManifestOutcome o = CheckAgainstManifest(tmp.path() / "pass.cu8.json", tmp.path() / "stdin-out");
   EXPECT_EQ(o.exact, o.expected) << r.err;
 
+  // A WAV streamed in: its header read from the pipe, its rate from there.
+  ASSERT_EQ(RunLritrx(Join({"simulate", "--out", "pass.wav", "--content", "small", "--iq", "wav", "--ebn0", "6"},
+                           kImpaired), tmp.path()).status, 0);
+  ProgramRun w = RunLritrx({"receive", "-", "--format", "wav", "--out", "wav-out", "--quiet"}, tmp.path(), "pass.wav");
+  ASSERT_EQ(w.status, 0) << w.err;
+  EXPECT_NE(w.err.find("standard input (WAV, 2.4 Msps)"), std::string::npos) << w.err;
+  ManifestOutcome wo = CheckAgainstManifest(tmp.path() / "pass.wav.json", tmp.path() / "wav-out");
+  EXPECT_EQ(wo.exact, wo.expected) << w.err;
+
   for (const char* symbols : {"soft", "soft-i8"}) {
     ProgramRun d = RunLritrx({"demod", "pass.cu8", "--format", "cu8", "--sample-rate", "2.4e6", "--out", "pass.sym",
                               "--symbols", symbols}, tmp.path());
