@@ -35,7 +35,8 @@ struct FileLoss {
   std::string name;    // as received, control characters escaped
   std::string folder;  // the folder it was meant for
   LossCause cause = LossCause::WriteError;
-  std::string detail;  // the system's message for a write error, else empty
+  std::string detail;  // the system's message for a write error, the lengths of a
+                       // length mismatch, else empty
 };
 
 // Why a code block that was cut out did not reach the packet layer.
@@ -85,6 +86,7 @@ struct Statistics {
                                     // carriers included), before their checks
   uint64_t filesWritten = 0;        // files whole on the disk (LRIT and EMWIN)
   uint64_t filesNotWritten[kLossCauseCount] = {};
+  uint64_t filesLongerThanStated = 0;  // written, but longer than their primary header states
   // Rice and EMWIN.
   uint64_t ricePacketsDecoded = 0;
   uint64_t ricePacketsFailed = 0;

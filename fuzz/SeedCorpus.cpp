@@ -61,7 +61,7 @@ RiceImage CompressedImage() {
   sim::RiceImageParameters params{49, 8, 16, 100};
   sim::LritFileBuilder b;
   b.Primary(sim::kImageFile).ImageStructure(8, 100, 4).Annotation("SEED_RICE.lrit")
-      .Product(16, 1).Segment(1, 1, 3).Rice(49, 16, 1);
+      .Product(16, 1).Segment(1, 1, 3).Rice(49, 16, 1).DataFieldBits(100 * 4 * 8);
   RiceImage image{{b.Build(), b.HeaderLength(), 303}, {}};
   for (int line = 0; line < 4; ++line) {
     std::vector<uint32_t> samples(100);

@@ -40,7 +40,8 @@ const char* kHelp =
     "  --seed N      noise and picture seed (default 1)\n"
     "  --content C   full (default), small, or products (GOES-R HRIT imagery named\n"
     "                by satellite, channel and time, in false colour too; text and\n"
-    "                EMWIN bulletins)\n"
+    "                EMWIN bulletins); full and small take payloads as for simulate\n"
+    "                (jpeg, gif, emwin-zip, other-layouts, all: e.g. small,all)\n"
     "  --help        this text\n"
     "\n"
     "The whole path from the radio: the pass as I/Q samples, demodulated, with\n"
@@ -65,9 +66,9 @@ int RunDemo(const Args& args) {
   sim.channel.ebN0dB = cl.Number("ebn0", 6.0);
   sim.channel.seed = uint64_t(cl.Integer("seed", 1, 0, 0x7FFFFFFF));
   std::string content = cl.Value("content", "full");
-  if (content == "small") sim.content = sim::PassContent::Small;
-  else if (content == "products") sim.products = sim::ProductPassOptions{19, sim::SegmentOrder::Interleaved, 480, 1};
-  else if (content != "full") throw UsageError("--content must be full, small or products");
+  std::string contentError;
+  if (content == "products") sim.products = sim::ProductPassOptions{19, sim::SegmentOrder::Interleaved, 480, 1};
+  else if (!ParseContent(content, sim, contentError)) throw UsageError(contentError);
   std::string outDir = cl.Value("out", "./demo-out");
   std::optional<IqSimulation> iq;
   if (cl.Has("iq")) {

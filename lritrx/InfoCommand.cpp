@@ -7,6 +7,7 @@
 #include "lritrx/FileBytes.h"
 #include "lritrx/Json.h"
 #include "lritrx/LritHeaders.h"
+#include "lritrx/PayloadKind.h"
 #include "lritrx/RecordFields.h"
 
 namespace lritrx {
@@ -16,7 +17,10 @@ const char* kHelp =
     "usage: lritrx info FILE... [--json]\n"
     "\n"
     "Shows every header record of each LRIT file (as the receiver writes them:\n"
-    "header records, then the data field), field by field.\n"
+    "header records, then the data field), field by field, each within its own\n"
+    "length; the compression and key of the data field, time stamps in UTC, and a\n"
+    "warning when the data field is shorter or longer than the primary header\n"
+    "states.\n"
     "\n"
     "options:\n"
     "  --json   one JSON document: an array with one object per file\n"
@@ -42,10 +46,31 @@ std::string Printable(const std::string& text, size_t limit = 160) {
   return out;
 }
 
+// A data field of another length than the primary header states: the file
+// was cut short, or carries more than it says.
+std::string LengthWarning(const LritFile& file) {
+  auto stated = StatedDataBytes(file);
+  if (!stated || *stated == file.data.size()) return "";
+  return std::string("data field ") + (file.data.size() < *stated ? "shorter" : "longer") +
+         " than stated: " + std::to_string(file.data.size()) + " bytes, the primary header states " +
+         std::to_string(*stated);
+}
+
+std::string KeyText(const PayloadDescription& payload) {
+  if (!payload.key) return "none";
+  if (*payload.key == 0) return "0 (not encrypted)";
+  return std::to_string(*payload.key) + " (encrypted)";
+}
+
 std::string Human(const std::string& path, const LritFile& file, size_t size) {
   std::ostringstream out;
   out << path << ": " << size << " bytes, " << file.records.size() << " header records ("
       << file.headerBytes << " bytes), data field " << file.data.size() << " bytes\n";
+  PayloadDescription payload = DescribePayload(file);
+  out << "  compression: " << payload.compression << "; key: " << KeyText(payload) << "\n";
+  if (file.time) out << "  time: " << UtcText(file.time->days, file.time->milliseconds) << "\n";
+  if (std::string warning = LengthWarning(file); !warning.empty())
+    out << "  warning: " << warning << "\n";
   for (const HeaderRecord& r : file.records) {
     out << "  [" << int(r.type) << "] " << RecordName(r.type) << ", " << r.length << " bytes\n";
     for (const Field& f : RecordFields(r))
@@ -57,8 +82,15 @@ std::string Human(const std::string& path, const LritFile& file, size_t size) {
 std::string Json(const std::string& path, const LritFile& file, size_t size) {
   std::ostringstream out;
   out << "  {\"file\": " << JsonString(path) << ", \"bytes\": " << size
-      << ", \"header_bytes\": " << file.headerBytes << ", \"data_bytes\": " << file.data.size()
-      << ",\n   \"records\": [\n";
+      << ", \"header_bytes\": " << file.headerBytes << ", \"data_bytes\": " << file.data.size();
+  PayloadDescription payload = DescribePayload(file);
+  out << ", \"compression\": " << JsonString(payload.compression)
+      << ", \"encrypted\": " << (payload.Encrypted() ? "true" : "false");
+  if (payload.key) out << ", \"key\": " << *payload.key;
+  if (auto stated = StatedDataBytes(file)) out << ", \"stated_data_bytes\": " << *stated;
+  if (std::string warning = LengthWarning(file); !warning.empty())
+    out << ", \"warning\": " << JsonString(warning);
+  out << ",\n   \"records\": [\n";
   for (size_t i = 0; i < file.records.size(); ++i) {
     const HeaderRecord& r = file.records[i];
     out << "    {\"type\": " << int(r.type) << ", \"name\": " << JsonString(RecordName(r.type))

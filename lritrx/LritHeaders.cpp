@@ -1,5 +1,8 @@
 #include "lritrx/LritHeaders.h"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace lritrx {
 namespace {
 
@@ -24,7 +27,14 @@ void Decode(LritFile& file, const HeaderRecord& r) {
     case 4:
       file.annotation = std::string(p.begin(), p.end());
       break;
+    case 5:
+      if (p.size() >= 7) file.time = TimeStamp{uint16_t(be(1, 2)), uint32_t(be(3, 4))};
+      break;
+    case 7:
+      if (p.size() >= 1) file.key = KeyHeader{uint32_t(be(0, std::min<size_t>(p.size(), 4)))};
+      break;
     case 128:
+      if (p.size() == 4) file.numbering = SegmentNumbering{p[0], p[1], uint16_t(be(2, 2))};
       if (p.size() >= 14)
         file.segment = SegmentIdentification{uint16_t(be(0, 2)), uint16_t(be(2, 2)),
                                              uint16_t(be(4, 2)), uint16_t(be(6, 2)),
@@ -72,6 +82,31 @@ ParseResult ParseLritFile(const std::vector<uint8_t>& bytes) {
   file.headerBytes = at;
   file.data.assign(bytes.begin() + ptrdiff_t(at), bytes.end());
   return {std::move(file), ""};
+}
+
+std::string UtcText(uint16_t days, uint32_t milliseconds) {
+  // Civil date from days since 1958-01-01 (day 0), which is 4383 days
+  // before 1970-01-01.
+  int64_t z = int64_t(days) - 4383 + 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t y = yoe + era * 400;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  if (m <= 2) ++y;
+  uint32_t ms = milliseconds;
+  char text[64];
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02u:%02u:%02u.%03u UTC", (long long)y,
+                (long long)m, (long long)d, ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+  return text;
+}
+
+std::optional<uint64_t> StatedDataBytes(const LritFile& file) {
+  if (!file.primary) return std::nullopt;
+  return file.primary->dataFieldBits / 8 + (file.primary->dataFieldBits % 8 != 0);
 }
 
 std::string RecordName(uint8_t type) {

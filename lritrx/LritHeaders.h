@@ -40,6 +40,23 @@ struct ProductIdentification {
   uint8_t compression = 0;
 };
 
+// Record 128 in the 7-byte layout of other services' LRIT.
+struct SegmentNumbering {
+  uint8_t segment = 0, total = 0;
+  uint16_t line = 0;
+};
+
+// Record 5: CCSDS day segmented time code.
+struct TimeStamp {
+  uint16_t days = 0;          // since 1958-01-01
+  uint32_t milliseconds = 0;  // of the day
+};
+
+// Record 7: the key the data field is encrypted with; 0 means none.
+struct KeyHeader {
+  uint32_t key = 0;
+};
+
 struct LritFile {
   std::vector<HeaderRecord> records;
   std::optional<PrimaryHeader> primary;
@@ -49,6 +66,10 @@ struct LritFile {
   std::optional<std::string> annotation;
   size_t headerBytes = 0;  // where the data field starts
   std::vector<uint8_t> data;
+  // Further records, each read only when its length holds it.
+  std::optional<SegmentNumbering> numbering;
+  std::optional<TimeStamp> time;
+  std::optional<KeyHeader> key;
 };
 
 // Reads the records from the start of `bytes`; an error text when the
@@ -62,5 +83,12 @@ ParseResult ParseLritFile(const std::vector<uint8_t>& bytes);
 
 // A record's usual name ("image structure", ...) or "type N".
 std::string RecordName(uint8_t type);
+
+// A CCSDS day segmented time as "YYYY-MM-DD HH:MM:SS.mmm UTC".
+std::string UtcText(uint16_t days, uint32_t milliseconds);
+
+// The data field length the primary header states, in whole bytes (bits
+// rounded up); nullopt without a primary header.
+std::optional<uint64_t> StatedDataBytes(const LritFile& file);
 
 }  // namespace lritrx

@@ -1,6 +1,8 @@
 #include "lritrx/OutputFolders.h"
 
 #include <filesystem>
+#include <iterator>
+#include <vector>
 
 namespace lritrx {
 
@@ -12,8 +14,10 @@ std::string JoinFolder(const std::string& dir, const std::string& name) {
 std::string OutputListing(const std::string& dir) {
   namespace fs = std::filesystem;
   std::string listing = "lrit/, emwin/";
-  for (const char* name : {"images", "text", "admin", "dcs", "console.log", "link.log",
-                           "stats.jsonl", "manifest.json", "png"}) {
+  std::vector<std::string> names(std::begin(kProductTrees), std::end(kProductTrees));
+  for (const char* name : {"console.log", "link.log", "stats.jsonl", "manifest.json", "png"})
+    names.push_back(name);
+  for (const std::string& name : names) {
     std::error_code ec;
     if (fs::exists(fs::path(dir) / name, ec))
       listing += std::string(", ") + name + (fs::is_directory(fs::path(dir) / name, ec) ? "/" : "");

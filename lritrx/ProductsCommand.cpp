@@ -95,6 +95,8 @@ int RunProducts(const Args& args) {
     return std::tie(a.mtimeNs, a.path) < std::tie(b.mtimeNs, b.path);
   });
 
+  if (size_t n = ProductStage::RemoveLeftovers(options.outDir))
+    std::fprintf(stderr, "lritrx products: removed %zu unfinished file(s) of an earlier run\n", n);
   ProductStage stage(options, stdout, stderr);
   if (!stage.setupError().empty()) {
     std::fprintf(stderr, "lritrx products: %s\n", stage.setupError().c_str());

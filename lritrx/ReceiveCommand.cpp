@@ -108,6 +108,8 @@ const std::vector<ReceiveOption>& Table() {
         "as the lock logic is specified (by default such a\nframe goes to Reed-Solomon, which keeps "
         "it if it can)"},
        [](ReceiveOptions& o, const CommandLine&) { o.strictSync = true; }},
+      {{"scid", 0, "N", "only frames of spacecraft N (0-255) reach the packet layer"},
+       [](ReceiveOptions& o, const CommandLine& cl) { o.spacecraftId = int(cl.Integer("scid", -1, 0, 255)); }},
       // The network and monitoring ends read their own options (input/ReceiveNetwork,
       // monitor/ReceiveMonitor).
       {{"subscribe", 0, "URL", "read from an nng/nanomsg publisher (tcp://HOST:PORT)\ninstead of "

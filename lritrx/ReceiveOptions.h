@@ -15,6 +15,7 @@ struct ReceiveOptions {
   bool quiet = false;     // none of the program's own per-file lines
   bool syncFiles = true;
   bool strictSync = false;  // drop locked frames whose marker has too many wrong bits
+  int spacecraftId = -1;    // only this spacecraft's frames; -1: every one
   std::optional<std::string> statsJson;      // path, or "-" for standard output
   std::optional<std::string> statsInterval;  // path, or "-"
   double statsSeconds = 0;                   // period of statsInterval lines; 0: none

@@ -77,10 +77,12 @@ int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
   if (!PrepareOutput(o.outDir, settings, error)) return fail(error);
   settings.syncFiles = o.syncFiles;
   settings.decodeDespiteMarkerErrors = !o.strictSync;
+  settings.spacecraftId = o.spacecraftId;
   // What a killed run was writing is of no use: only whole files count.
   size_t leftovers = 0;
   for (const std::string& folder : {o.outDir, settings.lritFolder, settings.emwinFolder})
     leftovers += RemoveLeftoverTemporaries(folder);
+  for (const char* tree : kProductTrees) leftovers += RemoveLeftoverTemporariesBelow(JoinFolder(o.outDir, tree));
 
   const std::string logPath = JoinFolder(o.outDir, "console.log");
   int logFd = OpenConsoleLog(logPath, error);

@@ -1,6 +1,7 @@
 #include "lritrx/RecordFields.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace lritrx {
 namespace {
@@ -31,8 +32,22 @@ struct Layout {
   int bytes;  // 0: text up to the end of the record; negative: text of -bytes
 };
 
-std::vector<Layout> LayoutOf(uint8_t type) {
-  switch (type) {
+bool IsText(const std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) return false;
+  for (unsigned char c : bytes)
+    if ((c < 0x20 && c != '\n' && c != '\r' && c != '\t') || c >= 0x7F) return false;
+  return true;
+}
+
+// A record's layout by its own length: records that other services send in
+// other layouts (record 128 in 7 bytes, record 131 as a text) are shown as
+// what they are.
+std::vector<Layout> LayoutOf(const HeaderRecord& record) {
+  const size_t n = record.payload.size();
+  if (record.type == 128 && n == 4) return {{"segment", 1}, {"total_segments", 1}, {"line", 2}};
+  if (record.type == 131 && n != 4 && IsText(record.payload)) return {{"text", 0}};
+  if (record.type == 7) return {{"key", n >= 4 ? 4 : int(n)}};
+  switch (record.type) {
     case 0: return {{"file_type", 1}, {"total_header_length", 4}, {"data_field_bits", 8}};
     case 1: return {{"bits_per_pixel", 1}, {"columns", 2}, {"lines", 2}, {"compression", 1}};
     case 2: return {{"projection", -32}, {"column_scaling", 4}, {"line_scaling", 4},
@@ -57,7 +72,7 @@ std::vector<Layout> LayoutOf(uint8_t type) {
 std::vector<Field> RecordFields(const HeaderRecord& record) {
   std::vector<Field> fields;
   Reader in(record.payload);
-  for (const Layout& f : LayoutOf(record.type)) {
+  for (const Layout& f : LayoutOf(record)) {
     if (f.bytes == 0) {
       fields.push_back({f.name, in.Rest(), false});
     } else if (f.bytes < 0) {
@@ -72,7 +87,24 @@ std::vector<Field> RecordFields(const HeaderRecord& record) {
       fields.push_back({f.name, text, true});
     }
   }
-  if (record.type == 131 && !fields.empty()) {
+  auto numberOf = [&](const char* name) -> std::optional<uint64_t> {
+    for (const Field& f : fields)
+      if (f.name == name && f.number) return std::stoull(f.value);
+    return std::nullopt;
+  };
+  if (record.type == 5) {
+    auto days = numberOf("days"), ms = numberOf("milliseconds");
+    if (days && ms) fields.push_back({"utc", UtcText(uint16_t(*days), uint32_t(*ms)), false});
+  }
+  if (record.type == 128 && record.payload.size() == 4)
+    fields.push_back({"summary",
+                      "segment " + fields[0].value + " of " + fields[1].value + ", line " + fields[2].value,
+                      false});
+  if (record.type == 7) {
+    auto key = numberOf("key");
+    fields.push_back({"encrypted", key && *key != 0 ? "yes" : "no", false});
+  }
+  if (record.type == 131 && !fields.empty() && fields[0].name == "flags") {
     char hex[16];
     std::snprintf(hex, sizeof hex, "0x%04X", unsigned(std::stoul(fields[0].value)));
     fields.push_back({"flags_hex", hex, false});

@@ -4,9 +4,54 @@
 
 #include "lritrx/FileBytes.h"
 #include "lritrx/ImageAssembly.h"
+#include "lritrx/PayloadDecoding.h"
+#include "lritrx/PayloadKind.h"
 #include "lritrx/PngWriter.h"
 
 namespace lritrx {
+namespace {
+
+// Turns a compressed image data field into pixels. False, with the reason,
+// for a payload that cannot be shown: rendering its bytes as pixels would
+// only draw noise.
+bool PixelsOfPayload(LritFile& file, std::string& reason) {
+  if (!file.primary || file.primary->fileType != 0) return true;  // no picture: skipped later
+  PayloadDescription payload = DescribePayload(file);
+  if (payload.Encrypted()) {
+    reason = "encrypted (key header names key " + std::to_string(*payload.key) +
+             "): cannot be rendered";
+    return false;
+  }
+  GreyImage image;
+  switch (payload.kind) {
+    case Payload::Plain:
+    case Payload::RiceExpanded:
+      return true;
+    case Payload::Jpeg:
+      if (!DecodeJpeg(file.data, image, reason)) return false;
+      break;
+    case Payload::Gif:
+      if (!DecodeGif(file.data, image, reason)) return false;
+      break;
+    case Payload::Zip:
+    case Payload::Unknown:
+      reason = "data field compressed (" + payload.compression + "): cannot be rendered";
+      return false;
+  }
+  if (image.width > 65535 || image.height > 65535) {
+    reason = "decoded picture too large";
+    return false;
+  }
+  ImageStructure decoded = file.image.value_or(ImageStructure{});
+  decoded.bitsPerPixel = 8;
+  decoded.columns = uint16_t(image.width);
+  decoded.lines = uint16_t(image.height);
+  file.image = decoded;
+  file.data = std::move(image.pixels);
+  return true;
+}
+
+}  // namespace
 
 RenderOutcome RenderFiles(const std::vector<std::string>& paths, const std::string& outDir) {
   RenderOutcome outcome;
@@ -21,6 +66,11 @@ RenderOutcome RenderFiles(const std::vector<std::string>& paths, const std::stri
     ParseResult parsed = ParseLritFile(*bytes);
     if (!parsed.file) {
       outcome.problems.push_back(path + ": " + parsed.error);
+      continue;
+    }
+    std::string reason;
+    if (!PixelsOfPayload(*parsed.file, reason)) {
+      outcome.problems.push_back(path + ": " + reason);
       continue;
     }
     sources.push_back({path, std::move(*parsed.file)});

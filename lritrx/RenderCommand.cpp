@@ -14,14 +14,17 @@ const char* kHelp =
     "Renders LRIT image files (file type 0, 8 or 1 bits per pixel) to PNG, by\n"
     "their image structure record. Segments of one image (record 128) given\n"
     "together become one picture of the whole image, missing segments black; a\n"
-    "segment given alone is rendered by itself. Other files are skipped.\n"
+    "segment given alone is rendered by itself. Data fields sent as JPEG or GIF\n"
+    "files are decoded. A payload that cannot be shown (encrypted: its key header\n"
+    "names a key; compressed in a form this program does not decode; damaged) is\n"
+    "reported and not drawn. Other files are skipped.\n"
     "\n"
     "options:\n"
     "  --out DIR   where the PNG files go (default: the current folder)\n"
     "  --help      this text\n"
     "\n"
     "exit status: 0 when at least one picture was written and every file could be\n"
-    "read; 1 otherwise.\n";
+    "read and shown; 1 otherwise.\n";
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // lritrx simulate: a synthetic pass as a symbol file, with its manifest.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "lritrx/CommandLine.h"
 #include "lritrx/Commands.h"
@@ -35,7 +37,7 @@ const char* kHelp =
     "  --seed N       seed of the noise and the picture (default 1)\n"
     "  --invert       carrier locked 180 degrees out: every symbol inverted\n"
     "  --slip N       drop one symbol after every N symbols\n"
-    "  --content C    full (default) or small (the same mix, a fraction of the size),\n"
+    "  --content C    @CONTENT@;\n"
     "                 or products: GOES-R HRIT imagery in 16 segments, text, admin,\n"
     "                 DCS and EMWIN (HRIT ZIP and type-214 stream), for the\n"
     "                 product stage\n"
@@ -44,6 +46,8 @@ const char* kHelp =
     "                 13 and 2 of one time), next (segment 8 lost, then the next\n"
     "                 image of the channel a minute on)\n"
     "  --image-product N products: the imagery's product number (default 19)\n"
+    "  --product N    product number (record 129) of the segmented disk (default 16;\n"
+    "                 18, 19 for GOES-18 and GOES-19 imagery)\n"
     "  --help         this text\n"
     "\n"
     "As an SDR would record it (BPSK, root-raised-cosine pulses, the impairments\n"
@@ -95,11 +99,13 @@ sim::ProductPassOptions ProductPassFrom(const CommandLine& cl) {
 
 int RunSimulate(const Args& args) {
   std::set<std::string> valued = {"out", "format", "ebn0", "seed", "slip", "content", "image-order",
-                                  "image-product"};
+                                  "image-product", "product"};
   valued.insert(IqOptionNames().begin(), IqOptionNames().end());
   CommandLine cl(args, {"help", "invert"}, valued);
   if (cl.Has("help")) {
-    std::printf(kHelp, kIqOptionsHelp);
+    std::string help = kHelp;
+    help.replace(help.find("@CONTENT@"), 9, kContentHelp);
+    std::printf(help.c_str(), kIqOptionsHelp);
     return kExitOk;
   }
   if (!cl.Positional().empty()) throw UsageError("unexpected argument '" + cl.Positional()[0] + "'");
@@ -113,10 +119,10 @@ int RunSimulate(const Args& args) {
                      "'; valid: soft, soft-i8, soft-f32, cadu, cadu-plain, vcdu");
   options.format = *format;
   std::string content = cl.Value("content", "full");
-  if (content == "full") options.content = sim::PassContent::Full;
-  else if (content == "small") options.content = sim::PassContent::Small;
-  else if (content == "products") options.products = ProductPassFrom(cl);
-  else throw UsageError("--content must be full, small or products");
+  std::string contentError;
+  if (content == "products") options.products = ProductPassFrom(cl);
+  else if (!ParseContent(content, options, contentError)) throw UsageError(contentError);
+  options.extras.diskProduct = uint16_t(cl.Integer("product", 16, 0, 65535));
   if (cl.Value("ebn0", "") == "inf") options.channel.ebN0dB = INFINITY;
   else options.channel.ebN0dB = cl.Number("ebn0", 6.0);
   if (options.channel.ebN0dB < -10 || (options.channel.ebN0dB > 100 && std::isfinite(options.channel.ebN0dB)))

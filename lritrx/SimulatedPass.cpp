@@ -22,10 +22,51 @@ std::vector<uint8_t> FloatsFromSoft(const std::vector<uint8_t>& soft) {
 
 }  // namespace
 
+const char* const kContentHelp =
+    "full (default) or small (the same mix, a fraction of the\n"
+    "                 size), then payloads if wanted, comma-separated: jpeg (an\n"
+    "                 image sent as a JPEG file), gif (one sent as a GIF file),\n"
+    "                 emwin-zip (HRIT EMWIN bulletins in a ZIP file), other-layouts\n"
+    "                 (another agency's 7-byte segment record and 21-byte text\n"
+    "                 record 131), all (every one); e.g. small,jpeg,emwin-zip";
+
+bool ParseContent(const std::string& text, SimulationOptions& options, std::string& error) {
+  std::stringstream words(text);
+  std::string word;
+  bool first = true;
+  while (std::getline(words, word, ',')) {
+    if (first) {
+      first = false;
+      if (word == "full") options.content = sim::PassContent::Full;
+      else if (word == "small") options.content = sim::PassContent::Small;
+      else {
+        error = "--content must start with full or small, not '" + word + "'";
+        return false;
+      }
+      continue;
+    }
+    sim::PassExtras& x = options.extras;
+    if (word == "jpeg") x.jpegImage = true;
+    else if (word == "gif") x.gifImage = true;
+    else if (word == "emwin-zip") x.emwinZip = true;
+    else if (word == "other-layouts") x.otherLayouts = true;
+    else if (word == "all") x.jpegImage = x.gifImage = x.emwinZip = x.otherLayouts = true;
+    else {
+      error = "unknown --content payload '" + word + "' (jpeg, gif, emwin-zip, other-layouts, all)";
+      return false;
+    }
+  }
+  if (first) {
+    error = "--content must be full or small";
+    return false;
+  }
+  return true;
+}
+
 SimulatedPass Simulate(const SimulationOptions& options) {
   SimulatedPass out;
   out.pass = options.products ? sim::BuildProductPass(*options.products)
-                              : sim::BuildPass(options.content, uint32_t(options.channel.seed));
+                              : sim::BuildPass(options.content, uint32_t(options.channel.seed), options.extras);
   if (options.format == SymbolFormat::Cadu || options.format == SymbolFormat::Bits) {
     // CADUs as the frame processor reads them: no line code, no channel.
     out.stream = sim::BuildCaduStream(out.pass.frames);

@@ -103,6 +103,11 @@ LritFileBuilder& LritFileBuilder::TotalHeaderLength(uint32_t length) {
   return *this;
 }
 
+LritFileBuilder& LritFileBuilder::DataFieldBits(uint64_t bits) {
+  dataFieldBits_ = bits;
+  return *this;
+}
+
 size_t LritFileBuilder::HeaderLength() const {
   return (fileTypeCode_ ? kPrimaryLength : 0) + records_.size();
 }
@@ -114,7 +119,7 @@ Bytes LritFileBuilder::Build() const {
     PutBE(out, kPrimaryLength, 2);
     PutBE(out, *fileTypeCode_, 1);
     PutBE(out, totalHeaderLength_ ? *totalHeaderLength_ : HeaderLength(), 4);
-    PutBE(out, static_cast<uint64_t>(data_.size()) * 8, 8);
+    PutBE(out, dataFieldBits_ ? *dataFieldBits_ : static_cast<uint64_t>(data_.size()) * 8, 8);
   }
   out.insert(out.end(), records_.begin(), records_.end());
   out.insert(out.end(), data_.begin(), data_.end());

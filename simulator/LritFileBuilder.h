@@ -58,6 +58,10 @@ class LritFileBuilder {
 
   // Overrides the primary header's total header length.
   LritFileBuilder& TotalHeaderLength(uint32_t length);
+  // Overrides the primary header's data field length: for a file whose data
+  // is sent in another form than it is stated in (Rice-compressed lines,
+  // stated as the expanded image), or for a test that announces a wrong one.
+  LritFileBuilder& DataFieldBits(uint64_t bits);
 
   // Header records then data: the file as written to disk.
   Bytes Build() const;
@@ -67,6 +71,7 @@ class LritFileBuilder {
  private:
   std::optional<uint8_t> fileTypeCode_;
   std::optional<uint32_t> totalHeaderLength_;
+  std::optional<uint64_t> dataFieldBits_;
   Bytes records_;  // every record but the primary header
   Bytes data_;
 };

@@ -9,16 +9,25 @@
 #include "simulator/EarthDisk.h"
 #include "simulator/EmwinBuilder.h"
 #include "simulator/EmwinCarrier.h"
+#include "simulator/ImagePayloads.h"
 #include "simulator/LritFileBuilder.h"
 #include "simulator/Multiplexer.h"
 #include "simulator/NrzmEncoder.h"
 #include "simulator/Packetiser.h"
 #include "simulator/RiceEncoder.h"
+#include "simulator/StoredZip.h"
 
 namespace sim {
 namespace {
 
 constexpr uint16_t kFullDiskProduct = 16;  // the receiver numbers its segments
+constexpr uint16_t kHritEmwinProduct = 9;
+// Compression codes of record 129.
+constexpr uint8_t kJpegCompression = 2;
+constexpr uint8_t kGifCompression = 5;
+constexpr uint8_t kZipCompression = 10;
+// Compression flag of the image structure record for a lossy (JPEG) image.
+constexpr uint8_t kLossyImage = 2;
 constexpr uint16_t kPlainImageProduct = 6;
 constexpr uint16_t kTextProduct = 1;
 constexpr uint8_t kTextFile = 2;
@@ -26,16 +35,19 @@ constexpr uint8_t kTextFile = 2;
 // Virtual channels and APIDs of the pass.
 constexpr int kImageVc = 0, kPlainVc = 1, kEmwinVc = 2;
 constexpr uint16_t kDiskApid = 100, kPlainApid = 200, kTextApid = 201, kEmwinApid = 300;
+constexpr uint16_t kJpegApid = 202, kGifApid = 203, kZipApid = 301, kLayoutApid = 204;
 
 // LRIT's Rice settings: predictor, 16 samples a block, one line a packet.
 constexpr uint16_t kRiceFlags = 49;
 constexpr uint8_t kRiceBlock = 16;
 
 // The name the receiver gives a file whose annotation is `annotation`
-// (ending in ".lrit"): product 16 gets the segment number + 1 in two digits.
-std::string ReceivedName(const std::string& annotation, uint16_t product, int segment) {
+// (ending in ".lrit"): product 16, and every file of more than one segment,
+// gets the segment number + 1 in two digits.
+std::string ReceivedName(const std::string& annotation, uint16_t product, int segment,
+                         int segments = 1) {
   std::string stem = annotation.substr(0, annotation.size() - 5);
-  if (product != kFullDiskProduct) return stem + ".lrit";
+  if (product != kFullDiskProduct && segments <= 1) return stem + ".lrit";
   char digits[16];
   std::snprintf(digits, sizeof digits, "%d", segment + 101);
   return stem + "_" + std::string(digits + 1, 2) + ".lrit";
@@ -89,7 +101,8 @@ class Schedule {
 // The disk in segments, each line Rice-compressed into a packet of its own
 // behind a first packet that holds the header records. The receiver writes
 // the headers as sent and the lines expanded.
-void AddDiskSegments(Pass& pass, Schedule& schedule, const Sizes& sizes, uint32_t seed) {
+void AddDiskSegments(Pass& pass, Schedule& schedule, const Sizes& sizes, uint32_t seed,
+                     uint16_t product) {
   const int side = sizes.diskSide, segments = sizes.diskSegments;
   const int segLines = side / segments;
   std::vector<uint8_t> disk = EarthDiskImage(side, side, seed);
@@ -109,8 +122,9 @@ void AddDiskSegments(Pass& pass, Schedule& schedule, const Sizes& sizes, uint32_
         .TimeStamp(uint16_t(21000 + s), 43200000u)
         .Segment(uint16_t(s), 1, uint16_t(segments), 0, uint16_t(s * segLines), uint16_t(side),
                  uint16_t(side))
-        .Product(kFullDiskProduct, 1)
-        .Rice(kRiceFlags, kRiceBlock, 1);
+        .Product(product, 1)
+        .Rice(kRiceFlags, kRiceBlock, 1)
+        .DataFieldBits(uint64_t(side) * uint64_t(segLines) * 8);  // as expanded
     std::vector<uint8_t> headers = file.Build();
     std::vector<std::vector<uint8_t>> pieces = {headers};
     std::vector<uint8_t> expected = headers;
@@ -122,7 +136,7 @@ void AddDiskSegments(Pass& pass, Schedule& schedule, const Sizes& sizes, uint32_
       expected.insert(expected.end(), lineBytes.begin(), lineBytes.end());
     }
     schedule.Add(kImageVc, packetiser.Pieces(pieces, expected.size()));
-    pass.files.push_back({ReceivedName(annotation, kFullDiskProduct, s), "lrit", expected});
+    pass.files.push_back({ReceivedName(annotation, product, s, segments), "lrit", expected});
   }
 }
 
@@ -211,15 +225,86 @@ void AddEmwin(Pass& pass, Schedule& schedule, PassContent content, uint32_t seed
     schedule.Add(kEmwinVc, packetiser.File(EmwinCarrierFile(piece, sequence++)));
 }
 
+// One file of its own APID on the plain channel.
+void AddFile(Pass& pass, Schedule& schedule, uint16_t apid, const LritFileBuilder& builder,
+             const std::string& name) {
+  Packetiser packets(apid);
+  std::vector<uint8_t> bytes = builder.Build();
+  schedule.Add(kPlainVc, packets.File(bytes, 4000, builder.HeaderLength()));
+  pass.files.push_back({name, "lrit", bytes});
+}
+
+void AddCompressedImages(Pass& pass, Schedule& schedule, const Sizes& sizes, const PassExtras& extras) {
+  const int w = sizes.plainColumns, h = sizes.plainLines;
+  std::vector<uint8_t> pixels = PlainImagePixels(w, h);
+  if (extras.jpegImage) {
+    LritFileBuilder b;
+    b.Primary(kImageFile)
+        .ImageStructure(8, uint16_t(w), uint16_t(h), kLossyImage)
+        .Annotation("sim_jpeg_image.lrit")
+        .TimeStamp(21000, 3000)
+        .Product(kPlainImageProduct, kJpegCompression)
+        .Data(EncodeJpeg(w, h, pixels));
+    AddFile(pass, schedule, kJpegApid, b, "sim_jpeg_image.lrit");
+  }
+  if (extras.gifImage) {
+    LritFileBuilder b;
+    b.Primary(kImageFile)
+        .ImageStructure(8, uint16_t(w), uint16_t(h), 0)
+        .Annotation("sim_gif_image.lrit")
+        .TimeStamp(21000, 4000)
+        .Product(kPlainImageProduct, kGifCompression)
+        .Data(EncodeGif(w, h, pixels));
+    AddFile(pass, schedule, kGifApid, b, "sim_gif_image.lrit");
+  }
+  if (extras.otherLayouts) {
+    // Another agency's layouts: segment 1 of 4, line 1, in a 7-byte record,
+    // and a text in record 131; the annotation after them names the file.
+    const std::string text = "COMPRESSION:=NONE;00";
+    LritFileBuilder b;
+    b.Primary(kImageFile)
+        .ImageStructure(8, uint16_t(w), uint16_t(h), 0)
+        .Record(kSegmentIdentification, {1, 4, 0, 1})
+        .Record(kRiceCompression, std::vector<uint8_t>(text.begin(), text.end() - 2))
+        .Annotation("sim_other_layout.lrit")
+        .Product(kPlainImageProduct, 0)
+        .Data(pixels);
+    AddFile(pass, schedule, kLayoutApid, b, "sim_other_layout.lrit");
+  }
+}
+
+// HRIT EMWIN: bulletins packed in a ZIP file, sent as a text file of product 9.
+void AddEmwinZip(Pass& pass, Schedule& schedule, uint32_t seed) {
+  std::vector<ZipMember> members = {
+      {"ZFPOKXNY.TXT", Text("ZONE FORECAST PRODUCT\r\nNATIONAL WEATHER SERVICE NEW YORK NY\r\n"
+                            "TODAY...SUNNY. HIGHS 40.\r\n")},
+      {"AFDOKXNY.TXT", EmwinText(1800, seed + 11)},
+  };
+  LritFileBuilder b;
+  b.Primary(kTextFile)
+      .Annotation("A_EMWIN_BULLETINS_SIM.lrit")
+      .TimeStamp(21000, 5000)
+      .Product(kHritEmwinProduct, kZipCompression)
+      .Data(StoredZip(members));
+  Packetiser packets(kZipApid);
+  std::vector<uint8_t> bytes = b.Build();
+  schedule.Add(kEmwinVc, packets.File(bytes, 4000, b.HeaderLength()));
+  pass.files.push_back({"A_EMWIN_BULLETINS_SIM.lrit", "lrit", bytes});
+}
+
 }  // namespace
 
-Pass BuildPass(PassContent content, uint32_t seed) {
+Pass BuildPass(PassContent content, uint32_t seed) { return BuildPass(content, seed, PassExtras{}); }
+
+Pass BuildPass(PassContent content, uint32_t seed, const PassExtras& extras) {
   Pass pass;
   Schedule schedule;
   Sizes sizes = SizesOf(content);
-  AddDiskSegments(pass, schedule, sizes, seed);
+  AddDiskSegments(pass, schedule, sizes, seed, extras.diskProduct);
   AddPlainImageAndText(pass, schedule, sizes);
+  AddCompressedImages(pass, schedule, sizes, extras);
   AddEmwin(pass, schedule, content, seed);
+  if (extras.emwinZip) AddEmwinZip(pass, schedule, seed);
   schedule.Frames(pass, 10);
   return pass;
 }

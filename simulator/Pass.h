@@ -31,7 +31,17 @@ struct Pass {
   std::vector<ExpectedFile> files;
 };
 
+// What a pass may carry beyond its usual mix, as other broadcasts send it.
+struct PassExtras {
+  uint16_t diskProduct = 16;  // product number of the segmented disk (record 129)
+  bool jpegImage = false;     // an image whose data field is a JPEG file
+  bool gifImage = false;      // an image whose data field is a GIF file (as NWS images come)
+  bool emwinZip = false;      // HRIT EMWIN: bulletins in a ZIP file (file type 2, product 9, compression 10)
+  bool otherLayouts = false;  // an image with a 7-byte segment record and a 21-byte text record 131
+};
+
 Pass BuildPass(PassContent content, uint32_t seed = 1);
+Pass BuildPass(PassContent content, uint32_t seed, const PassExtras& extras);
 
 // The pass as the packed bit stream after the NRZ-M encoder: CADUs back to
 // back.

@@ -138,6 +138,12 @@ void CGoesProcessor::ProcessEMWINfile() {
     emwinHeaderFound = 0;
     return;
   }
+  // A packet across a place where stream pieces were lost holds bytes of
+  // two packets: it is passed over like one never received.
+  if (EmwinSpanCrossesGap(emwinBytesConsumed, emwin::kHeaderBytes + emwin::kDataBytes)) {
+    emwinHeaderFound = 0;
+    return;
+  }
   cursor.PassOver(emwin::kHeaderBytes);  // now on the packet's data
 
   const uint8_t* name = header + emwin::kNameOffset;

@@ -73,6 +73,8 @@ int CGoesProcessor::CalcCRC(int filebytes) {
   riceScanLines = 1;
   fileBufferLength = 0;
   fileTypeCode = 130;
+  statedLengthKnown = false;
+  segmentTotal = 0;
   int compression = 0;
   Assembly out(*this);
   const uint8_t* end = LRITFile[APIDindex] + filebytes;
@@ -104,6 +106,7 @@ int CGoesProcessor::CalcCRC(int filebytes) {
       if (flags == 3 && fileTypeCode == kEmwinFileType) {
         int64_t held = userEnd - parsePtr;
         int n = static_cast<int>(held < kEmwinBytesPerFile ? held : kEmwinBytesPerFile);
+        NoteEmwinContinuity(packet);
         AppendEmwinBytes(parsePtr, n);
         ProcessEMWINfile();
       }

@@ -30,17 +30,25 @@ void CGoesProcessor::ProcessLRITfile(int bytes) {
   ++stats.filesCompleted;
   annotationFound = 0;
   std::string defaultName = DefaultLritName();
+  // The header walk leaves the stem followed by "_99.lrit".
+  auto stem = [&] {
+    std::string placeholder(lritFileName);
+    return placeholder.substr(0, placeholder.size() - kPlaceholderSuffix);
+  };
+  // Segments of one image share its annotation: every file that announces
+  // more than one segment gets its segment digits, as product 16 always
+  // does, so that they land apart.
+  auto annotatedName = [&] {
+    std::string name = stem();
+    if (productId == kSegmentedProduct || segmentTotal > 1)
+      name.append("_").append(SegmentDigits(segmentSeqNo));
+    return name.append(".lrit");
+  };
   parsePtr = LRITFile[APIDindex];
   if (!CalcCRC(bytes)) {
     // Named as far as its header records were read.
-    std::string lost = defaultName;
-    if (annotationFound) {
-      std::string placeholder(lritFileName);
-      lost = placeholder.substr(0, placeholder.size() - kPlaceholderSuffix);
-      if (productId == kSegmentedProduct) lost.append("_").append(SegmentDigits(segmentSeqNo));
-      lost.append(".lrit");
-    }
-    ReportFileNotWritten(settings.lritFolder, lost, fileCheckLoss);
+    ReportFileNotWritten(settings.lritFolder, annotationFound ? annotatedName() : defaultName,
+                         fileCheckLoss);
     ReleaseBufferPages(FileBuffer, static_cast<size_t>(fileBufferLength));
     return;
   }
@@ -49,19 +57,18 @@ void CGoesProcessor::ProcessLRITfile(int bytes) {
   std::string name;
   std::string shown;
   if (annotationFound) {
-    // The header walk left the stem followed by "_99.lrit".
-    std::string placeholder(lritFileName);
-    std::string stem = placeholder.substr(0, placeholder.size() - kPlaceholderSuffix);
-    name = stem;
-    if (productId == kSegmentedProduct) name.append("_").append(SegmentDigits(segmentSeqNo));
-    name.append(".lrit");
-    std::string trimmed = stem + ".lrit";
+    name = annotatedName();
+    std::string trimmed = stem() + ".lrit";
     std::memcpy(lritFileName, trimmed.c_str(), trimmed.size() + 1);
     shown = trimmed;
   } else {
     name = shown = defaultName;
   }
   segmentSeqNo = 0;
+  if (!FileIsWhole(name, bytes)) {
+    ReleaseBufferPages(FileBuffer, static_cast<size_t>(fileBufferLength));
+    return;
+  }
   if (showCompleted) Print("\nLRIT FILE COMPLETED: %s\n\n", EscapedName(shown).c_str());
   WriteOutputFile(settings.lritFolder, name, FileBuffer, static_cast<size_t>(fileBufferLength));
   ReleaseBufferPages(FileBuffer, static_cast<size_t>(fileBufferLength));

@@ -30,12 +30,28 @@ enum : int {
   kUninterpreted132 = 132,
 };
 
+// Bytes after the prefix that the fields of a record take in the GOES layout.
+int64_t FieldBytes(int type) {
+  switch (type) {
+    case kPrimary: return 13;
+    case kImageStructure: return 6;
+    case kSegment: return 14;
+    case kProduct: return 11;
+    case kRice: return 4;
+    default: return 0;
+  }
+}
+
+uint64_t ReadBigEndian64(const uint8_t* at) {
+  uint64_t value = 0;
+  for (int i = 0; i < 8; ++i) value = value << 8 | at[i];
+  return value;
+}
+
 bool IsTextRecord(int type) {
   return type == kImageDataFunction || type == kAnnotation || type == kAncillaryText ||
          type == kUninterpreted130 || type == kUninterpreted132;
 }
-
-void Skip(CGoesProcessor& p, int64_t bytes) { p.parsePtr += bytes; }
 
 // The name is the text less its last five characters ("stem"), cut at a NUL
 // and kept short enough for lritFileName; with no stem left the file counts
@@ -57,7 +73,6 @@ void ReadAnnotation(CGoesProcessor& p, int64_t n) {
     std::memcpy(p.lritFileName + stem, "_99.lrit", sizeof("_99.lrit"));
     p.annotationFound = 1;
   }
-  Skip(p, n);
 }
 
 }  // namespace
@@ -67,46 +82,48 @@ bool WalkHeaderRecords(CGoesProcessor& p, const uint8_t* limit, int& compression
   int64_t remaining = 1;
   while (remaining > 0) {
     if (!fits(kPrefixBytes)) return false;
+    const uint8_t* recordStart = p.parsePtr;
     int type = p.Get(1);
     int64_t length = p.Get(2);
     if (length < kPrefixBytes) return false;  // would stall or move the walk backwards
     int64_t body = length - kPrefixBytes;
+    if ((IsTextRecord(type) && body > kLongestTextRecord) || !fits(body)) return false;
+    // A record's fields are read only when its length holds them: other
+    // services (and later revisions) send some records in other layouts, and
+    // such a record counts as absent. The walk goes on by the record's own
+    // length either way.
+    bool holds = body >= FieldBytes(type);
     int64_t totalHeaderLength = 0;
+    bool primaryRead = false;
     switch (type) {
       case kPrimary:
-        if (!fits(13)) return false;
+        if (!holds) break;
+        primaryRead = true;
         p.fileTypeCode = p.Get(1);
         totalHeaderLength = static_cast<uint32_t>(p.Get(4));
-        p.Get(8);  // data field length
+        p.statedHeaderLength = totalHeaderLength;
+        p.statedDataFieldBits = ReadBigEndian64(p.parsePtr);
+        p.statedLengthKnown = true;
         break;
       case kImageStructure:
-        if (!fits(6)) return false;
+        if (!holds) break;
         p.bitsPerPixel = p.Get(1);
         p.imageColumns = p.Get(2);
-        p.Get(2);  // lines
-        p.Get(1);  // compression flag: record 129 decides
-        break;
-      case kNavigation:
-        if (!fits(48)) return false;
-        Skip(p, 32);  // projection name
-        for (int i = 0; i < 4; ++i) p.Get(4);
+        // lines, and a compression flag that record 129 overrules
         break;
       case kAnnotation:
-        if (body > kLongestTextRecord || !fits(body)) return false;
         ReadAnnotation(p, body);
         break;
-      case kTimeStamp:
-        if (!fits(7)) return false;
-        Skip(p, 7);
-        break;
       case kSegment:
-        if (!fits(14)) return false;
+        if (!holds) break;
         p.Get(2);  // image identifier
         p.segmentSeqNo = p.Get(2);
-        for (int i = 0; i < 5; ++i) p.Get(2);
+        p.Get(2);  // start column
+        p.Get(2);  // start line
+        p.segmentTotal = p.Get(2);
         break;
       case kProduct:
-        if (!fits(11)) return false;
+        if (!holds) break;
         p.Get(4);  // agency signature
         p.productId = static_cast<uint16_t>(p.Get(2));
         p.Get(2);  // sub-identifier
@@ -114,17 +131,16 @@ bool WalkHeaderRecords(CGoesProcessor& p, const uint8_t* limit, int& compression
         compression = p.Get(1);
         break;
       case kRice:
-        if (!fits(4)) return false;
+        if (!holds) break;
         p.riceFlags = p.Get(2);
         p.ricePixelsPerBlock = p.Get(1);
         p.riceScanLines = p.Get(1);
         break;
       default:
-        if ((IsTextRecord(type) && body > kLongestTextRecord) || !fits(body)) return false;
-        Skip(p, body);
         break;
     }
-    remaining = type == kPrimary ? totalHeaderLength - length : remaining - length;
+    p.parsePtr = const_cast<uint8_t*>(recordStart) + kPrefixBytes + body;
+    remaining = primaryRead ? totalHeaderLength - length : remaining - length;
   }
   return true;
 }

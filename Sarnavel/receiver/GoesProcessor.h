@@ -4,6 +4,7 @@
 // operations on it that belong to that subsystem.
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 #include "Sarnavel/Sarnavel.h"
 
@@ -88,6 +89,10 @@ class CGoesProcessor {
   int HandleVcdu(int syncSum, const char* BERFileName);
   void ReportLinkStatistics(int syncSum, const char* BERFileName);
   void EstimateMissedFrames();
+  // Whether a frame that passed Reed-Solomon belongs to this link: a version-1
+  // transfer frame of the chosen spacecraft (receiver/FrameAcceptance.cpp).
+  // Counts the frame as dropped when it does not.
+  bool FrameOfThisLink();
   // Per-channel frame and gap counts of a good frame (receiver/ChannelCounters.cpp).
   void CountChannelFrame();
 
@@ -103,6 +108,10 @@ class CGoesProcessor {
   static uint16_t CRC(const uint8_t* buf, int length);
   int Get(int bytes);
   void ProcessLRITfile(int bytes);
+  // After a passed check: whether the file's packets followed each other and
+  // it is as long as it states (lrit/FileCompleteness.cpp). A file that is
+  // not is reported under `name` and is not to be written.
+  bool FileIsWhole(const std::string& name, int bytes);
 
   // Rice decompression of one image packet (rice/RiceDecompress.cpp): on
   // success riceOutput holds a buffer from new[] that the caller delete[]s.
@@ -116,6 +125,13 @@ class CGoesProcessor {
   void ReleaseConsumedEmwin(uint32_t writtenBefore);
   void ProcessEMWINfile();
   void EmwinDisplay(int indx);
+  // Called with the packet of each unsegmented EMWIN-type file before its
+  // bytes join the stream: a break in its APID's sequence count means pieces
+  // of the stream were lost there (emwin/EmwinStreamGaps.cpp).
+  void NoteEmwinContinuity(const uint8_t* packetHeader);
+  // Whether stream bytes [from, from + length) (positions counted as
+  // emwinBytesWritten counts them) run across a place where pieces were lost.
+  bool EmwinSpanCrossesGap(uint32_t from, uint32_t length) const;
 
   // Platform (platform/): the one place that prints and the one place that
   // writes output files.
@@ -224,6 +240,21 @@ class CGoesProcessor {
   // The counters behind Sarnavel::GetStatistics; lockState is filled in
   // when they are read.
   Sarnavel::Statistics stats{};
+  // What the file being checked says of itself, reset for every check: the
+  // primary header's total header length and data field length in bits
+  // (when it was read), and the segments its segment record announces (0 none).
+  bool statedLengthKnown = false;
+  int64_t statedHeaderLength = 0;
+  uint64_t statedDataFieldBits = 0;
+  int32_t segmentTotal = 0;
+  // The EMWIN stream's last carrier packet (APID, sequence count; APID -1
+  // none yet) and the latest stream positions where pieces were lost.
+  static constexpr int kEmwinGapsKept = 8;
+  int32_t emwinLastApid = -1;
+  uint32_t emwinLastSequence = 0;
+  uint32_t emwinGapAt[kEmwinGapsKept] = {};
+  int32_t emwinGapCount = 0;  // entries of emwinGapAt in use (up to kEmwinGapsKept)
+  int32_t emwinGapNext = 0;
   Sarnavel::Settings settings;
   LocalClock clock = SystemLocalTime;
   // Asked before each allocation of InitializeProcessor; tests replace it to

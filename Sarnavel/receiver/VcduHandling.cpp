@@ -51,6 +51,8 @@ int CGoesProcessor::HandleVcdu(int syncSum, const char* BERFileName) {
   if (lockState < 2) lockState = 2;
   lostFrameEstimate = 0;
   goodFrameRun = SaturatingAdd(goodFrameRun, 1);
+  // A code block in sync, but not of this link: its counter means nothing here.
+  if (!FrameOfThisLink()) return 0;
   prevFrameCounter = lastFrameCounter;
   lastFrameCounter = static_cast<int32_t>(vcduCounter);
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "lritrx/FileBytes.h"
+#include "lritrx/monitor/TemporaryNames.h"
 #include "lritrx/products/PictureEncoding.h"
 #include "lritrx/products/ProductFile.h"
 #include "lritrx/products/ProductNames.h"
@@ -80,6 +81,20 @@ ProductStage::ProductStage(const ProductOptions& options, LineSink lines, LineSi
 }
 
 ProductStage::~ProductStage() = default;
+
+size_t ProductStage::RemoveLeftovers(const std::string& outDir) {
+  size_t removed = 0;
+  for (const char* folder : {"images", "text", "admin", "dcs", "emwin"}) {
+    const fs::path root = fs::path(outDir) / folder;
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) continue;
+    removed += RemoveLeftoverTemporaries(root.string());
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+      if (it->is_directory(ec) && !it->is_symlink(ec)) removed += RemoveLeftoverTemporaries(it->path().string());
+  }
+  return removed;
+}
 
 void ProductStage::Problem(const std::string& text) {
   if (problems_) problems_("PRODUCT PROBLEM: " + text);
@@ -313,6 +328,7 @@ std::unique_ptr<ProductStage> ReceiveProductStage(const CommandLine& cl, const s
                                                   std::string& error) {
   if (cl.Has(kNoProductsFlag)) return nullptr;
   ProductOptions options = ProductOptionsFrom(cl, outDir);
+  ProductStage::RemoveLeftovers(outDir);
   options.sync = sync;
   auto stage = std::make_unique<ProductStage>(options, std::move(lines), std::move(problems));
   if (!stage->setupError().empty()) {

@@ -41,6 +41,10 @@ class ProductStage {
   ProductStage(const ProductOptions& options, std::FILE* lines, std::FILE* problems);
   ~ProductStage();
 
+  // Temporaries a killed run left in the product folders (below `outDir`:
+  // images, text, admin, dcs, emwin) are removed; how many.
+  static size_t RemoveLeftovers(const std::string& outDir);
+
   // Empty when the stage is ready; else why it cannot run (colour table).
   const std::string& setupError() const { return setupError_; }
 

@@ -90,4 +90,25 @@ TEST(EmwinDownlink, LostFrameCostsOnlyTheBulletinItCarried) {
   EXPECT_EQ(written["ZFPOKCSA.TXT"], sim::EmwinBulletinFile(kBulletins[2].second));
 }
 
+// Whichever frame is lost, the stream pieces on either side of it are never
+// joined into one packet: every bulletin written is whole.
+TEST(EmwinDownlink, NoLostFrameMakesAWrongBulletin) {
+  const std::vector<sim::TransferFrame> all = BulletinFrames();
+  const std::map<std::string, Bytes> expected = {
+      {"FORECAST.ZIP", sim::EmwinBulletinFile(kBulletins[0].second)},
+      {"RADUSAGE.GIF", sim::EmwinBulletinFile(kBulletins[1].second)},
+      {"ZFPOKCSA.TXT", sim::EmwinBulletinFile(kBulletins[2].second)}};
+  for (size_t lost = 0; lost + 3 < all.size(); ++lost) {
+    SCOPED_TRACE(lost);
+    std::vector<sim::TransferFrame> frames = all;
+    frames.erase(frames.begin() + static_cast<std::ptrdiff_t>(lost));
+    Station station;
+    station.Receive(sim::BuildCaduStream(frames));
+    for (const auto& [name, bytes] : FilesIn(station.emwin.path())) {
+      ASSERT_EQ(expected.count(name), 1u) << name;
+      EXPECT_TRUE(bytes == expected.at(name)) << name;
+    }
+  }
+}
+
 }  // namespace

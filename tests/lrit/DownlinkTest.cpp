@@ -86,3 +86,39 @@ TEST_F(Downlink, RecordedFramesEncodedAgainGiveTheirTenFiles) {
   for (const auto& [name, bytes] : carried) EXPECT_TRUE(w[name] == bytes) << name;
   EXPECT_EQ(console.count("Reed Solomon Error"), 0u);
 }
+
+// A sequence flag turned to "last" inside a transfer frame, after the
+// packets were made and before the frame was encoded: Reed-Solomon passes,
+// every packet passes its CRC, and the file closes early. It is reported,
+// not written; the file after it is whole.
+TEST_F(Downlink, SequenceFlagChangedInTheStreamDropsTheFile) {
+  std::vector<uint8_t> data(6000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 11 + 3);
+  std::vector<uint8_t> cut = sim::LritFileBuilder().Primary(2).Annotation("CUT.lrit").Data(data).Build();
+  std::vector<uint8_t> next = sim::LritFileBuilder().Primary(2).Annotation("NEXT.lrit").Data(data).Build();
+  sim::Multiplexer mux;
+  mux.SetCounter(3, 1);
+  sim::Packetiser pk(123);
+  mux.Queue(3, pk.File(cut, 1500, 200));
+  mux.Queue(3, pk.File(next, 1500, 200));
+  std::vector<sim::TransferFrame> frames = {mux.FillFrame()};
+  for (const auto& f : mux.Flush(3)) frames.push_back(f);
+  // The third packet start of the stream: a continuation of CUT.lrit.
+  int starts = 0;
+  for (auto& f : frames) {
+    int fhp = ((f[6] & 7) << 8) | f[7];
+    if ((f[1] & 0x3F) != 3 || fhp >= int(sim::kZoneBytes) - 2) continue;
+    if (++starts == 3) {
+      uint8_t& flags = f[sim::kZoneOffset + size_t(fhp) + 2];
+      ASSERT_EQ(flags >> 6, sim::kContinuationSegment);
+      flags = uint8_t(flags | 0x80);
+      break;
+    }
+  }
+  ASSERT_EQ(starts, 3);
+  for (int i = 0; i < 3; ++i) frames.push_back(mux.FillFrame());
+  FileMap w = Receive(sim::BuildCaduStream(frames));
+  EXPECT_EQ(w.count("CUT.lrit"), 0u);
+  EXPECT_TRUE(w["NEXT.lrit"] == next);
+  EXPECT_EQ(console.count("\nFILE NOT WRITTEN: CUT.lrit (length_mismatch: "), 1u) << console.text();
+}

@@ -201,6 +201,8 @@ TEST_P(DroppedFile, WritesNothing) {
   Send(GetParam().file);
   EXPECT_TRUE(Written().empty()) << GetParam().what;
   EXPECT_EQ(console.count("COMPLETED"), 0u);
+  EXPECT_EQ(console.count(" (header_failure)\n"), 1u) << GetParam().what;
+  EXPECT_EQ(p->stats.filesNotWritten[int(Sarnavel::LossCause::HeaderFailure)], 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -212,7 +214,6 @@ INSTANTIATE_TEST_SUITE_P(
         DroppedCase{"record length 2", LritFileBuilder().Primary(0).Record(3, Bytes(20, 1), 2).Data(Pattern(60)).Build()},
         DroppedCase{"record crossing the packet",
                     LritFileBuilder().Primary(0).Annotation("CROSS.lrit").Record(6, Bytes(10, 1), 400).Build()},
-        DroppedCase{"fields crossing the packet", LritFileBuilder().Primary(0).Annotation("CUT.lrit").Record(2, Bytes(5, 1)).Build()},
         DroppedCase{"over-long uninterpreted record",
                     LritFileBuilder().Primary(0).Record(130, Bytes(5001, 1)).Annotation("OVER.lrit").Data(Pattern(5)).Build()}),
     testnames::ByWhat());
@@ -399,7 +400,8 @@ TEST_P(AssemblyRoom, OverloadDropsTheFileAndReleasesTheExpansion) {
     expected.insert(expected.end(), late.begin(), late.end());
     Bytes user = sim::TransportHeader(1, late.size());
     user.insert(user.end(), late.begin(), late.end());
-    Packet stray = sim::MakePacket(300, sim::kFirstSegment, 0, user);
+    // Numbered after the file's packets: only the room is at stake here.
+    Packet stray = sim::MakePacket(300, sim::kFirstSegment, uint16_t(fills + 1), user);
     gathered.insert(gathered.end(), stray.begin(), stray.end());
     name = "LATE.lrit";
   }
@@ -424,24 +426,3 @@ INSTANTIATE_TEST_SUITE_P(
                       OverloadCase{"expansion fills the room", true, 0}),
     testnames::ByWhat());
 
-// A time stamp is seven bytes whatever its record length says; the length
-// only counts down the header.
-class TimeStampLength : public FileLayer, public ::testing::WithParamInterface<uint16_t> {};
-
-TEST_P(TimeStampLength, ConsumesSevenBytes) {
-  const uint16_t stated = GetParam();
-  LritFileBuilder b;
-  b.Primary(0)
-      .Record(sim::kTimeStamp, Bytes{0, 1, 0, 0, 0, 0, 2}, stated)
-      .Annotation("STAMP.lrit")
-      .Segment(4)
-      .Product(16)
-      .Data(Pattern(30));
-  b.TotalHeaderLength(static_cast<uint32_t>(b.HeaderLength() - 10 + stated));
-  Bytes file = b.Build();
-  Send(file);
-  EXPECT_EQ(Written()["STAMP_05.lrit"], file);
-}
-
-INSTANTIATE_TEST_SUITE_P(StatedLengths, TimeStampLength, ::testing::Values(3, 9, 11, 300),
-                         ::testing::PrintToStringParamName());

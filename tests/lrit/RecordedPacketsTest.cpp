@@ -36,3 +36,22 @@ TEST_F(PacketLayer, RecordedFramesGiveTheirTenFiles) {
   for (const auto& [name, bytes] : carried) EXPECT_TRUE(w[name] == bytes) << name;
   EXPECT_EQ(console.count("LRIT FILE COMPLETED"), 10u);
 }
+
+// Each recorded file states exactly its own size: total header length plus
+// the data field length in bits. The receiver's length check passes them
+// without a note.
+TEST_F(PacketLayer, RecordedFilesStateTheirOwnLength) {
+  REQUIRE_TEST_DATA(path, kRecordedFrames);
+  std::vector<sim::TransferFrame> frames = ReadFrames(ReadFile(path));
+  for (const auto& [name, bytes] : CarriedFiles(frames)) {
+    ASSERT_GE(bytes.size(), 16u) << name;
+    uint64_t headerLength = 0, bits = 0;
+    for (int i = 4; i < 8; ++i) headerLength = headerLength << 8 | bytes[size_t(i)];
+    for (int i = 8; i < 16; ++i) bits = bits << 8 | bytes[size_t(i)];
+    EXPECT_EQ(headerLength + bits / 8, bytes.size()) << name;
+  }
+  Feed(frames);
+  EXPECT_EQ(Written().size(), 10u);
+  EXPECT_EQ(p->stats.filesLongerThanStated, 0u);
+  EXPECT_EQ(p->stats.FilesNotWritten(), 0u);
+}

@@ -73,28 +73,47 @@ TEST(AtomicFile, FailuresGiveTheReasonAndKeepTheOldFile) {
 }
 
 TEST(TemporaryNames, RecognisedAndClearedOnlyInTheFolder) {
-  EXPECT_TRUE(IsTemporaryName(TemporaryNameFor("a.lrit", 0x1234)));
   EXPECT_TRUE(IsTemporaryName(".IMG_01.lrit.x7Qa2Z.part"));
-  EXPECT_TRUE(IsTemporaryName(TemporaryNameFor(std::string(300, 'x'), ~0ull)));
-  EXPECT_LE(TemporaryNameFor(std::string(300, 'x'), ~0ull).size(), 255u);
-  EXPECT_NE(TemporaryNameFor("a", 1), TemporaryNameFor("a", 2));
   for (const char* name : {"a.lrit", ".part", "a.1f.part", ".a.part", ".a.xyz.part", ".a.x7Qa2Z.parts",
-                           "a.x7Qa2Z.part", ".a.x7Q-2Z.part", "..x7Qa2Z.part",
-                           ".hidden"})
+                           "a.x7Qa2Z.part", ".a.x7Q-2Z.part", "..x7Qa2Z.part", ".hidden"})
     EXPECT_FALSE(IsTemporaryName(name)) << name;
 
   TempFolder tmp;
-  for (const std::string& name : {TemporaryNameFor("a.lrit", 1), TemporaryNameFor("b.TXT", 2),
-                                  std::string("keep.lrit"), std::string(".keep")})
+  for (const char* name : {".a.lrit.AAAAAA.part", ".b.TXT.x7Qa2Z.part", "keep.lrit", ".keep"})
     std::ofstream(tmp.path() / name) << "x";
-  fs::create_symlink(tmp.path() / "keep.lrit", tmp.path() / TemporaryNameFor("c", 3));
+  fs::create_symlink(tmp.path() / "keep.lrit", tmp.path() / ".c.000000.part");
   fs::create_directories(tmp.path() / "sub");
-  std::ofstream(tmp.path() / "sub" / TemporaryNameFor("d", 4)) << "x";
+  std::ofstream(tmp.path() / "sub/.d.ABCdef.part") << "x";
   EXPECT_EQ(RemoveLeftoverTemporaries(tmp.str()), 3u);
   EXPECT_TRUE(fs::exists(tmp.path() / "keep.lrit"));
   EXPECT_TRUE(fs::exists(tmp.path() / ".keep"));
-  EXPECT_TRUE(fs::exists(tmp.path() / "sub" / TemporaryNameFor("d", 4)));
+  EXPECT_TRUE(fs::exists(tmp.path() / "sub/.d.ABCdef.part"));
   EXPECT_EQ(RemoveLeftoverTemporaries((tmp.path() / "missing").string()), 0u);
+}
+
+// The names the program gives the files it writes in pieces are the ones
+// the processor's rule clears.
+TEST(TemporaryNames, ProgramsOwnNamesFollowTheProcessorsRule) {
+  for (uint64_t token : {0ull, 1ull, 0x1234ull, ~0ull})
+    for (const std::string& name : {std::string("a.lrit"), std::string(300, 'x'), std::string(".x")})
+      EXPECT_TRUE(IsTemporaryName(TemporaryNameFor(name, token))) << TemporaryNameFor(name, token);
+  EXPECT_LE(TemporaryNameFor(std::string(300, 'x'), 1).size(), 255u);
+  EXPECT_NE(TemporaryNameFor("a", 1), TemporaryNameFor("a", 2));
+}
+
+// Product trees are cleared at every depth; links to folders are not
+// followed out of them.
+TEST(TemporaryNames, ClearedBelowAProductTree) {
+  TempFolder tmp;
+  fs::create_directories(tmp.path() / "images/goes19/fd/ch13/2026-12-24");
+  fs::create_directories(tmp.path() / "elsewhere");
+  for (const char* name : {"images/.x.png.AAAAAA.part", "images/goes19/fd/ch13/2026-12-24/.y.png.BBBBBB.part",
+                           "images/goes19/fd/ch13/2026-12-24/y.png", "elsewhere/.z.png.CCCCCC.part"})
+    std::ofstream(tmp.path() / name) << "x";
+  fs::create_directory_symlink(tmp.path() / "elsewhere", tmp.path() / "images/goes19/link");
+  EXPECT_EQ(RemoveLeftoverTemporariesBelow((tmp.path() / "images").string()), 2u);
+  EXPECT_TRUE(fs::exists(tmp.path() / "images/goes19/fd/ch13/2026-12-24/y.png"));
+  EXPECT_TRUE(fs::exists(tmp.path() / "elsewhere/.z.png.CCCCCC.part"));
 }
 
 TEST(CommandLineTable, LongShortAndInlineForms) {

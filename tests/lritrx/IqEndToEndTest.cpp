@@ -130,6 +130,15 @@ TEST(IqInput, StandardInputAndDemodSymbols) {
   ManifestOutcome o = CheckAgainstManifest(tmp.path() / "pass.cu8.json", tmp.path() / "stdin-out");
   EXPECT_EQ(o.exact, o.expected) << r.err;
 
+  // A WAV streamed in: its header read from the pipe, its rate from there.
+  ASSERT_EQ(RunLritrx(Join({"simulate", "--out", "pass.wav", "--content", "small", "--iq", "wav", "--ebn0", "6"},
+                           kImpaired), tmp.path()).status, 0);
+  ProgramRun w = RunLritrx({"receive", "-", "--format", "wav", "--out", "wav-out", "--quiet"}, tmp.path(), "pass.wav");
+  ASSERT_EQ(w.status, 0) << w.err;
+  EXPECT_NE(w.err.find("standard input (WAV, 2.4 Msps)"), std::string::npos) << w.err;
+  ManifestOutcome wo = CheckAgainstManifest(tmp.path() / "pass.wav.json", tmp.path() / "wav-out");
+  EXPECT_EQ(wo.exact, wo.expected) << w.err;
+
   for (const char* symbols : {"soft", "soft-i8"}) {
     ProgramRun d = RunLritrx({"demod", "pass.cu8", "--format", "cu8", "--sample-rate", "2.4e6", "--out", "pass.sym",
                               "--symbols", symbols}, tmp.path());
@@ -245,7 +254,7 @@ TEST(IqInput, StopWhileTheDongleStreams) {
 TEST(IqLowEbN0, WrittenFilesMatchOrAreAbsent) {
   TempFolder tmp;
   size_t exact = 0, missing = 0;
-  for (const char* ebn0 : {"2", "3.5", "5"}) {
+  for (const char* ebn0 : {"1.5", "3.5", "5"}) {
     ASSERT_EQ(RunLritrx(Join({"simulate", "--out", "pass.cu8", "--content", "small", "--iq", "cu8", "--ebn0", ebn0,
                               "--seed", "4"}, kImpaired), tmp.path()).status, 0);
     fs::remove_all(tmp.path() / "out");

@@ -11,6 +11,7 @@
 #include "RunProgram.h"
 #include "TempFolder.h"
 #include "TestData.h"
+#include "lritrx/monitor/TemporaryNames.h"
 #include "lritrx/products/ColourTable.h"
 #include "simulator/LritFileBuilder.h"
 #include "simulator/ProductPass.h"
@@ -376,6 +377,23 @@ TEST(Products, ImagesThatAreNotPixelsAreSkipped) {
   // The same file with neither is a picture.
   run = RunLritrx({"products", "plain.lrit", "--out", "out"}, tmp.path());
   EXPECT_TRUE(fs::exists(tmp.path() / "out" / (kCh13 + ".png"))) << run.out << run.err;
+}
+
+// What a killed run was writing deep in the product folders goes at the
+// next start; finished products stay.
+TEST(Products, LeftoverTemporariesRemoved) {
+  TempFolder tmp;
+  const fs::path deep = tmp.path() / "out/images/goes19/fd/ch13/2026-12-24";
+  fs::create_directories(deep);
+  const std::string finished = "GOES19_FD_CH13_20261224T120020Z.png";
+  const std::string temporary = lritrx::TemporaryNameFor(finished, 12345);
+  WriteBytes(deep / finished, {1});
+  WriteBytes(deep / temporary, {2});
+  WriteBytes(tmp.path() / "plain.lrit", sim::LritFileBuilder().Primary(2).Data({'t'}).Build());
+  ProgramRun run = RunLritrx({"products", "plain.lrit", "--out", "out"}, tmp.path());
+  EXPECT_NE(run.err.find("removed 1 unfinished file(s)"), std::string::npos) << run.err;
+  EXPECT_TRUE(fs::exists(deep / finished));
+  EXPECT_FALSE(fs::exists(deep / temporary));
 }
 
 TEST(Products, NotAZipArchiveIsRefused) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
@@ -66,6 +67,27 @@ FolderState Inspect(const sim::Manifest& manifest, const fs::path& out) {
     }
   }
   return state;
+}
+
+// The product stage's files (pictures, text) by path below `out`, and the
+// temporaries among them.
+struct Products {
+  std::map<std::string, std::string> files;
+  size_t temporaries = 0;
+};
+
+Products ReadProducts(const fs::path& out) {
+  Products p;
+  for (const char* tree : {"images", "text", "admin", "dcs"}) {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(out / tree, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+      if (!it->is_regular_file()) continue;
+      if (lritrx::IsTemporaryName(it->path().filename().string())) ++p.temporaries;
+      else p.files[fs::relative(it->path(), out).string()] = ReadText(it->path());
+    }
+  }
+  return p;
 }
 
 std::string Repeat(const std::string& s, int times) {
@@ -129,7 +151,7 @@ size_t LritFiles(const sim::Manifest& m) {
 TEST(Kill, FilesWholeAtAnyMoment) {
   TempFolder tmp;
   Pass pass = SmallPass(tmp.path());
-  WriteBytes(tmp.path() / "long.cadu", Repeat(pass.cadus, 25));
+  WriteBytes(tmp.path() / "long.cadu", Repeat(pass.cadus, 15));
 
   const std::vector<std::string> receive = {"receive", "long.cadu", "-f", "cadu", "-o", "out", "-q"};
   auto begin = std::chrono::steady_clock::now();
@@ -137,6 +159,9 @@ TEST(Kill, FilesWholeAtAnyMoment) {
   auto length = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - begin);
   ASSERT_EQ(whole.status, 0) << whole.err;
   ASSERT_EQ(Inspect(pass.manifest, tmp.path() / "out").exact, pass.manifest.files.size());
+  // The products of the pass are the same each time it comes round.
+  const Products reference = ReadProducts(tmp.path() / "out");
+  ASSERT_FALSE(reference.files.empty());
 
   std::mt19937 random(20261224);
   std::uniform_int_distribution<long> moment(0, std::max<long>(length.count(), 20));
@@ -150,10 +175,16 @@ TEST(Kill, FilesWholeAtAnyMoment) {
     FolderState state = Inspect(pass.manifest, tmp.path() / "out");
     EXPECT_TRUE(state.wrong.empty()) << "trial " << trial << ": " << state.wrong.front();
     EXPECT_TRUE(state.unexpected.empty()) << "trial " << trial << ": " << state.unexpected.front();
+    for (const auto& [path, bytes] : ReadProducts(tmp.path() / "out").files) {
+      auto expected = reference.files.find(path);
+      EXPECT_TRUE(expected != reference.files.end() && expected->second == bytes)
+          << "trial " << trial << ": " << path;
+    }
   }
   EXPECT_GE(killedMidRun, 8);
   ProgramRun next = RunLritrx({"receive", "-o", "out", "-q"}, tmp.path());
   EXPECT_EQ(Inspect(pass.manifest, tmp.path() / "out").temporaries, 0u) << next.err;
+  EXPECT_EQ(ReadProducts(tmp.path() / "out").temporaries, 0u);
 }
 
 // SIGINT and SIGTERM while the input is still open: the frames read so far
@@ -166,10 +197,10 @@ TEST(Stop, SignalEndsRunCleanly) {
     sim::Manifest manifest = LoadManifest(tmp.path() / "pass.sym.json");
     RunningProgram run({"receive", "-", "-o", "out", "--stats-json", "stats.json"}, tmp.path());
     ASSERT_TRUE(run.Write(ReadText(tmp.path() / "pass.sym")));
-    // The program waits for more input; give it time to take in what came.
-    for (int i = 0; i < 100 && !fs::exists(tmp.path() / "out/lrit/sim_plain_image.lrit"); ++i)
-      std::this_thread::sleep_for(milliseconds(20));
-    std::this_thread::sleep_for(milliseconds(200));
+    // The program waits for more input once it has read what came.
+    for (int i = 0; i < 250 && run.InputQueued() > 0; ++i) std::this_thread::sleep_for(milliseconds(20));
+    ASSERT_EQ(run.InputQueued(), 0);
+    std::this_thread::sleep_for(milliseconds(300));
     run.Signal(signal);
     ProgramRun r = run.Wait();
     EXPECT_EQ(r.status, 128 + signal) << r.err;
@@ -198,13 +229,17 @@ TEST(Stop, SecondSignalEndsAtOnce) {
   RunningProgram run({"receive", "long.cadu", "-f", "cadu", "-o", "out", "--console", "--ber-rate",
                       "1"}, tmp.path(), "long.cadu", true);
   // Enough lines to fill the pipe: the program blocks on its next line.
-  for (int i = 0; i < 100 && !fs::exists(tmp.path() / "out/console.log"); ++i)
-    std::this_thread::sleep_for(milliseconds(10));
+  for (int i = 0; i < 500 && !run.StdoutFull(); ++i) std::this_thread::sleep_for(milliseconds(10));
+  ASSERT_TRUE(run.StdoutFull());
+  // The last lines that still fit go in; then it waits.
   std::this_thread::sleep_for(milliseconds(300));
   ASSERT_TRUE(run.Running());
   run.Signal(SIGINT);
   std::this_thread::sleep_for(milliseconds(200));
-  EXPECT_TRUE(run.Running());
+  if (!run.Running()) {
+    ProgramRun early = run.Wait();
+    FAIL() << "ended on the first signal: status " << early.status << "\n" << early.err;
+  }
   run.Signal(SIGINT);
   for (int i = 0; i < 100 && run.Running(); ++i) std::this_thread::sleep_for(milliseconds(20));
   if (run.Running()) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,6 +112,21 @@ void RunningProgram::CloseInput() {
 
 void RunningProgram::Signal(int signal) {
   if (pid_ > 0 && !waited_) kill(pid_, signal);
+}
+
+int RunningProgram::InputQueued() const {
+  int queued = 0;
+  if (input_ < 0 || ioctl(input_, FIONREAD, &queued) != 0) return 0;
+  return queued;
+}
+
+bool RunningProgram::StdoutFull() const {
+  if (stalled_ < 0) return false;
+  int queued = 0, capacity = fcntl(stalled_, F_GETPIPE_SZ);
+  if (ioctl(stalled_, FIONREAD, &queued) != 0 || capacity <= 0) return false;
+  // The pipe is kept in pages, so small writes fill it a little short of
+  // its capacity: within a page of it, the next line blocks.
+  return queued > capacity - 4096;
 }
 
 bool RunningProgram::Running() {

@@ -36,9 +36,14 @@ class RunningProgram {
   // Writes to standard input (only when no stdinFile was given).
   bool Write(const std::string& bytes);
   void CloseInput();
+  // Bytes written to standard input that the program has not read yet.
+  int InputQueued() const;
   void Signal(int signal);
   // True while the program runs.
   bool Running();
+  // With `stalledStdout`: whether the pipe is full, so that the program's
+  // next write to standard output blocks.
+  bool StdoutFull() const;
   // Waits for the end and collects what it printed.
   ProgramRun Wait();
 

@@ -1,0 +1,15 @@
+#pragma once
+// Image data fields as some services send them: a whole JPEG or GIF file in
+// place of raw pixels. 8-bit grey images only.
+#include <cstdint>
+#include <vector>
+
+namespace sim {
+
+// A baseline JPEG of the pixels (one byte each, row by row).
+std::vector<uint8_t> EncodeJpeg(int width, int height, const std::vector<uint8_t>& pixels,
+                                int quality = 90);
+// A GIF87a/89a of the pixels with a 256-level grey palette.
+std::vector<uint8_t> EncodeGif(int width, int height, const std::vector<uint8_t>& pixels);
+
+}  // namespace sim
