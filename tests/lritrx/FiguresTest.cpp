@@ -147,7 +147,15 @@ TEST(Figures, IntervalLines) {
   RunningProgram run({"receive", "-", "-f", "cadu", "-o", "out", "-q", "--stats-interval", "0.1",
                       "--stats-log", "-"}, tmp.path());
   ASSERT_TRUE(run.Write(pass.cadus));
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  // Once every file is in, the input stalls for several intervals, however
+  // slowly the program got there.
+  auto allWritten = [&] {
+    for (const auto& f : pass.manifest.files)
+      if (!std::filesystem::exists(tmp.path() / "out" / f.folder / f.name)) return false;
+    return true;
+  };
+  for (int i = 0; i < 1500 && !allWritten(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   ProgramRun r = run.Wait();
   ASSERT_EQ(r.status, 0) << r.err;
   size_t lines = 0;

@@ -236,12 +236,23 @@ TEST(IqInput, StopWhileTheDongleStreams) {
                            kImpaired), tmp.path()).status, 0);
   std::string bytes = ReadText(tmp.path() / "pass.cu8");
   RtlTcpServer server(std::vector<uint8_t>(bytes.begin(), bytes.end()), 3, "RTL0", /*holdOpen=*/true);
-  RunningProgram run({"receive", "--rtl-tcp", server.address(), "-o", "out", "-q", "--stats-json", "stats.json"},
+  RunningProgram run({"receive", "--rtl-tcp", server.address(), "-o", "out", "-q", "--stats-json", "stats.json",
+                      "--stats-interval", "0.1", "--stats-log", "progress.jsonl"},
                      tmp.path());
-  // The stream waits for more; give the program time to take in what came.
-  for (int i = 0; i < 250 && !fs::exists(tmp.path() / "out/lrit/sim_plain_image.lrit"); ++i)
+  // The stream waits for more; the stop comes once the program has taken in
+  // every sample sent, however slowly it got there (its interval lines say).
+  const uint64_t samplesSent = bytes.size() / 2;
+  auto samplesTaken = [&]() -> uint64_t {
+    std::string log = ReadText(tmp.path() / "progress.jsonl");
+    size_t end = log.rfind('\n');
+    if (end == std::string::npos) return 0;
+    size_t begin = log.rfind('\n', end - 1);
+    Json line = Json::parse(log.substr(begin == std::string::npos ? 0 : begin + 1, end), nullptr, false);
+    if (line.is_discarded() || !line.contains("demodulator")) return 0;
+    return line["demodulator"].value("samples", uint64_t(0));
+  };
+  for (int i = 0; i < 1500 && samplesTaken() < samplesSent; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   run.Signal(SIGINT);
   ProgramRun r = run.Wait();
   EXPECT_EQ(r.status, 128 + SIGINT) << r.err;
