@@ -25,7 +25,7 @@ const lritrx::SimulatedPass& Pass(int ebN0 = 6) { return bench::ChainPass(ebN0);
 void BM_ReceiveChain(benchmark::State& state) {
   const auto& pass = Pass(int(state.range(0)));
   const auto& stream = pass.stream;
-  const long files = bench::TimeReceiveInProcess(state, stream);
+  const long files = bench::TimeReceiveInProcess(state, stream, state.range(1) != 0);
   if (files < 0) return;
   // At 6 dB every file comes through; lower, the chain must still run.
   if (state.range(0) >= 6 && size_t(files) != pass.pass.files.size() * size_t(state.iterations()))
@@ -45,20 +45,28 @@ double Highest(const std::vector<double>& values) { return *std::max_element(val
 
 BENCHMARK(BM_ReceiveChain)
     ->ComputeStatistics("best", Highest)
-    ->ArgName("ebn0")
-    ->Arg(6)
-    ->Arg(2)
+    ->ArgNames({"ebn0", "fsync"})
+    ->Args({6, 1})
+    ->Args({2, 1})
+    ->Args({6, 0})
+    ->Args({2, 0})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)
     ->UseRealTime();
 
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const auto& w : words) text += " " + w;
+  return text;
+}
+
 // The program itself on a symbol file: wall time and peak resident memory;
 // the best of three runs, as the machine's load comes and goes.
-void ProgramRun(int ebN0) {
+void ProgramRun(int ebN0, const std::vector<std::string>& extra) {
   const auto& stream = Pass(ebN0).stream;
   bench::ProgramRun best;
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const bench::ProgramRun run = bench::RunReceiveProgram(LRITRX_PROGRAM, stream);
+    const bench::ProgramRun run = bench::RunReceiveProgram(LRITRX_PROGRAM, stream, extra);
     if (!run.started) {
       std::printf("lritrx receive: cannot start %s\n", LRITRX_PROGRAM);
       return;
@@ -67,9 +75,9 @@ void ProgramRun(int ebN0) {
   }
   double rate = double(stream.size()) / best.seconds;
   std::printf(
-      "lritrx receive at %d dB (process, %zu symbols, exit %d, best of 3): %.3f s, %.2f Msym/s = %.1fx LRIT, "
+      "lritrx receive%s at %d dB (process, %zu symbols, exit %d, best of 3): %.3f s, %.2f Msym/s = %.1fx LRIT, "
       "ratio %.1fx HRIT; peak resident memory %.1f MB\n",
-      ebN0, stream.size(), best.exitCode, best.seconds, rate / 1e6, rate / lritrx::kLritSymbolRate,
+      Joined(extra).c_str(), ebN0, stream.size(), best.exitCode, best.seconds, rate / 1e6, rate / lritrx::kLritSymbolRate,
       rate / lritrx::kHritSymbolRate, best.peakResidentMB);
 }
 
@@ -111,7 +119,12 @@ int main(int argc, char** argv) {
       std::printf(" (fastest repetition %.1fx)", reporter.best[name] / lritrx::kHritSymbolRate);
     std::printf("\n");
   }
-  for (int ebN0 : {6, 2}) ProgramRun(ebN0);
+  // With the product stage (the default) and the receive chain alone.
+  for (int ebN0 : {6, 2}) {
+    ProgramRun(ebN0, {});
+    ProgramRun(ebN0, {"--no-products"});
+    ProgramRun(ebN0, {"--no-products", "--no-fsync"});
+  }
   std::error_code ec;
   fs::remove_all(ScratchFolder(), ec);
   return 0;

@@ -55,8 +55,12 @@ inline void ReceiveInProcess(const std::vector<uint8_t>& stream, const Sarnavel:
 // into the scratch folder with the console silenced. Returns the number of
 // files written in all, or -1 (the state skipped) when the folders could not
 // be made.
-inline long TimeReceiveInProcess(benchmark::State& state, const std::vector<uint8_t>& stream) {
+// `syncFiles` false: files are not flushed to the disk before they take
+// their names (lritrx receive --no-fsync), so the disk's latency stays out.
+inline long TimeReceiveInProcess(benchmark::State& state, const std::vector<uint8_t>& stream,
+                                 bool syncFiles = true) {
   Sarnavel::Settings settings;
+  settings.syncFiles = syncFiles;
   std::string error;
   if (!lritrx::PrepareOutput((ScratchFolder() / "in-process").string(), settings, error)) {
     state.SkipWithError(error.c_str());
@@ -72,11 +76,19 @@ inline long TimeReceiveInProcess(benchmark::State& state, const std::vector<uint
 }
 
 // `program receive FILE --out DIR --quiet` on the stream written to a file.
-inline ProgramRun RunReceiveProgram(const std::string& program, const std::vector<uint8_t>& stream) {
+// `extra` options follow (for example --no-products: the receive chain
+// without the product stage's image encoding).
+inline ProgramRun RunReceiveProgram(const std::string& program, const std::vector<uint8_t>& stream,
+                                    const std::vector<std::string>& extra = {}) {
   const auto symbols = ScratchFolder() / "pass.sym";
   std::ofstream(symbols, std::ios::binary)
       .write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
-  return RunQuietly({program, "receive", symbols.string(), "--out", (ScratchFolder() / "program").string(), "--quiet"});
+  std::error_code ec;
+  std::filesystem::remove_all(ScratchFolder() / "program", ec);
+  std::vector<std::string> arguments = {program, "receive", symbols.string(), "--out",
+                                        (ScratchFolder() / "program").string(), "--quiet"};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  return RunQuietly(arguments);
 }
 
 }  // namespace bench

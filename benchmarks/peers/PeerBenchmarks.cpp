@@ -221,18 +221,18 @@ void PrintChain(GoalReporter& r) {
 
 // The program itself on the pass as a symbol file: its rate and its peak
 // resident memory.
-void PrintProgramRun() {
+void PrintProgramRun(const std::vector<std::string>& extra) {
   const auto& stream = bench::ChainPass().stream;
-  const bench::ProgramRun run = bench::RunReceiveProgram(LRITRX_PROGRAM, stream);
+  const bench::ProgramRun run = bench::RunReceiveProgram(LRITRX_PROGRAM, stream, extra);
   if (!run.started || run.exitCode != 0) {
     std::printf("lritrx receive: could not be run (%s)\n", LRITRX_PROGRAM);
     return;
   }
   const double rate = static_cast<double>(stream.size()) / run.seconds;
-  std::printf("lritrx receive process, %zu symbols: %.0f sym/s, ratio %.1fx HRIT, %.1fx LRIT; "
+  std::printf("lritrx receive%s process, %zu symbols: %.0f sym/s, ratio %.1fx HRIT, %.1fx LRIT; "
               "peak resident memory %.1f MB\n",
-              stream.size(), rate, rate / lritrx::kHritSymbolRate, rate / lritrx::kLritSymbolRate,
-              run.peakResidentMB);
+              extra.empty() ? "" : (" " + extra.front()).c_str(), stream.size(), rate,
+              rate / lritrx::kHritSymbolRate, rate / lritrx::kLritSymbolRate, run.peakResidentMB);
 }
 
 }  // namespace
@@ -304,7 +304,9 @@ int main(int argc, char** argv) {
   std::printf("\n");
   for (const Goal& g : goals) PrintGoal(reporter, g);
   PrintChain(reporter);
-  PrintProgramRun();
+  // With the product stage (the default) and the receive chain alone.
+  PrintProgramRun({});
+  PrintProgramRun({"--no-products"});
   std::error_code ec;
   fs::remove_all(bench::ScratchFolder(), ec);
   return 0;
