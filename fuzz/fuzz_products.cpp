@@ -9,6 +9,7 @@
 
 #include "lritrx/LritHeaders.h"
 #include "lritrx/products/EmwinBulletins.h"
+#include "lritrx/products/ImagePixels.h"
 #include "lritrx/products/ImageGatherer.h"
 #include "lritrx/products/ProductNames.h"
 #include "lritrx/products/TextProducts.h"
@@ -39,15 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> bytes(data, data + size);
   ParseResult parsed = ParseLritFile(bytes);
   if (!parsed.file) return 0;
-  const LritFile& f = *parsed.file;
+  LritFile& f = *parsed.file;
   ProductIdentity id = IdentifyProduct(f);
   CheckRelative(ImagePath(id, ChannelName(id), true, "png"));
   CheckRelative(TextProduct(f).path);
   CheckRelative(DcsProduct(f, bytes).path);
   CheckRelative("emwin/" + ArchiveName(f));
   if (IsHritEmwinFile(f)) ReadZipArchive(f.data.data(), f.data.size(), 1 << 20);
-  if (f.primary && f.primary->fileType == 0 && f.image && f.image->columns && f.image->lines &&
-      (f.image->bitsPerPixel == 1 || (f.image->bitsPerPixel >= 8 && f.image->bitsPerPixel <= 16))) {
+  std::string why;
+  if (f.primary && f.primary->fileType == 0 && UsablePixels(f, why)) {
     ImageGatherer gatherer(GatherLimits{300000, 2, 1});
     std::vector<GatheredImage> done;
     std::vector<std::string> notes;

@@ -105,7 +105,7 @@ const std::vector<ReceiveOption>& Table() {
                                 "(faster; a power cut may lose recent files)"},
        [](ReceiveOptions& o, const CommandLine&) { o.syncFiles = false; }},
       {{"strict-sync", 0, nullptr, "drop a locked frame whose sync marker has too many wrong\nbits, "
-        "as the lock logic is specified (by default such a\nframe goes to Reed-Solomon, which keeps "
+        "as the standard lock logic does (by default such a\nframe goes to Reed-Solomon, which keeps "
         "it if it can)"},
        [](ReceiveOptions& o, const CommandLine&) { o.strictSync = true; }},
       {{"scid", 0, "N", "only frames of spacecraft N (0-255) reach the packet layer"},

@@ -1,5 +1,5 @@
 // Files recovered from simulated passes at low Eb/N0, with the frame
-// processor's marker-error setting off (the lock logic as specified) and
+// processor's marker-error setting off (the standard lock logic) and
 // on: the full pass over 12 seeds at 2.0, 2.5, 3.0 and 3.5 dB, through the
 // in-process chain of `lritrx receive`. A file counts as recovered when it
 // is on the disk with the manifest's bytes; a file written with other bytes
@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
   for (auto& t : pool) t.join();
   fs::remove_all(root);
 
-  std::printf("Files recovered over %d seeds (%s pass), marker-error setting off (as specified) and on\n\n",
+  std::printf("Files recovered over %d seeds (%s pass), marker-error setting off (standard lock logic) and on\n\n",
               seeds, content == sim::PassContent::Full ? "full" : "small");
   std::printf("%-8s %8s %14s %14s %12s %12s\n", "Eb/N0", "sent", "recovered off", "recovered on", "wrong off",
               "wrong on");

@@ -5,6 +5,7 @@
 
 #include "lritrx/FileBytes.h"
 #include "lritrx/monitor/TemporaryNames.h"
+#include "lritrx/products/ImagePixels.h"
 #include "lritrx/products/PictureEncoding.h"
 #include "lritrx/products/ProductFile.h"
 #include "lritrx/products/ProductNames.h"
@@ -38,14 +39,6 @@ std::vector<uint8_t> Resampled(const std::vector<uint8_t>& grey, int w, int h, i
     for (int x = 0; x < toW; ++x)
       out[size_t(y) * toW + x] = grey[size_t(int64_t(y) * h / toH) * w + size_t(int64_t(x) * w / toW)];
   return out;
-}
-
-// The key header (record 7) names a key: the data is not pixels.
-bool Encrypted(const LritFile& f) {
-  for (const HeaderRecord& r : f.records)
-    if (r.type == 7 && std::any_of(r.payload.begin(), r.payload.end(), [](uint8_t b) { return b != 0; }))
-      return true;
-  return false;
 }
 
 std::string PairKey(const ProductIdentity& id) {
@@ -111,30 +104,10 @@ void ProductStage::FileArrived(const std::string& path) {
   else LritArrived(path, *bytes);
 }
 
-namespace {
-
-// Why the pixels of an image file cannot be used as they stand; empty when
-// they can.
-std::string Unusable(const LritFile& f) {
-  if (!f.image || f.image->columns == 0 || f.image->lines == 0) return "image without image structure";
-  if (f.image->bitsPerPixel != 1 && (f.image->bitsPerPixel < 8 || f.image->bitsPerPixel > 16))
-    return std::to_string(f.image->bitsPerPixel) + " bits per pixel not supported";
-  // Only Rice (expanded by the receiver) or none: other coding (JPEG, GIF,
-  // ...) is not pixels as they stand.
-  if ((f.product && f.product->compression != 0 && f.product->compression != 1) ||
-      f.image->compression > 1)
-    return "compression " +
-           std::to_string(f.product ? f.product->compression : f.image->compression) + " not decoded";
-  if (Encrypted(f)) return "encrypted";
-  return "";
-}
-
-}  // namespace
-
 void ProductStage::LritArrived(const std::string& path, const std::vector<uint8_t>& bytes) {
   ParseResult parsed = ParseLritFile(bytes);
   if (!parsed.file) return;  // not an LRIT file: nothing to make of it
-  const LritFile& f = *parsed.file;
+  LritFile& f = *parsed.file;
   std::vector<GatheredImage> done;
   std::vector<std::string> notes;
   if (auto t = TimeStampOf(f)) streamMs_ = std::max(streamMs_, t->sinceEpochMs);
@@ -143,7 +116,7 @@ void ProductStage::LritArrived(const std::string& path, const std::vector<uint8_
     // A segment joins its image before the clock is looked at, so that a
     // segment that comes after a gap still completes it if nothing else
     // moved the clock in between.
-    if (std::string why = Unusable(f); !why.empty()) notes.push_back(path + ": " + why);
+    if (std::string why; !UsablePixels(f, why)) notes.push_back(path + ": " + why);
     else gatherer_.Add(f, IdentifyProduct(f), streamMs_, done, notes);
     gatherer_.Advance(streamMs_, done, notes);
     WriteImages(done, notes);

@@ -13,6 +13,7 @@
 #include "TestData.h"
 #include "lritrx/monitor/TemporaryNames.h"
 #include "lritrx/products/ColourTable.h"
+#include "simulator/ImagePayloads.h"
 #include "simulator/LritFileBuilder.h"
 #include "simulator/ProductPass.h"
 #include "simulator/ZipBuilder.h"
@@ -226,9 +227,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // `lritrx products` over what receive wrote gives the same products.
 TEST(Products, OfflineEqualsLive) {
-  for (const char* order : {"interleaved", "lost"}) {
+  // Products other than 16 need the receiver to name their segments apart.
+  for (const auto& [order, product] : {std::pair{"interleaved", "16"}, std::pair{"lost", "16"},
+                                       std::pair{"interleaved", "19"}, std::pair{"shuffled", "18"}}) {
     TempFolder tmp;
-    ReceivePass(tmp, {"--image-order", order, "--image-product", "16"}, {"--false-colour"});
+    ReceivePass(tmp, {"--image-order", order, "--image-product", product}, {"--false-colour"});
     ProgramRun off = RunLritrx({"products", "out", "--out", "offline", "--false-colour", "--no-fsync"},
                                tmp.path());
     ASSERT_EQ(off.status, 0) << off.err;
@@ -354,29 +357,44 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--zip-limit-mb", "1"}, "expands beyond 1048576 bytes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Coded or encrypted image data is not pixels: no picture, a line each.
-TEST(Products, ImagesThatAreNotPixelsAreSkipped) {
-  TempFolder tmp;
-  auto image = [](uint8_t compression, uint8_t key) {
+// JPEG and GIF data fields are decoded; encrypted data and undecodable
+// coding give no picture and a line each.
+TEST(Products, CodedImageData) {
+  const std::vector<uint8_t> pixels = {0, 40, 80, 120, 160, 200, 240, 255};
+  auto image = [](uint8_t compression, uint8_t key, const std::vector<uint8_t>& data, int channel) {
+    char annotation[80];
+    std::snprintf(annotation, sizeof annotation,
+                  "OR_ABI-L2-CMIPF-M6C%02d_G19_s20263581200204_e1_c1.lrit", channel);
     return sim::LritFileBuilder()
         .Primary(0)
         .ImageStructure(8, 4, 2, 0)
         .Record(7, {key, 0, 0, 0, 0, 0, 0, 0})
-        .Annotation("OR_ABI-L2-CMIPF-M6C13_G19_s20263581200204_e1_c1.lrit")
-        .Product(19, compression, 13)
-        .Data({1, 2, 3, 4, 5, 6, 7, 8})
+        .Annotation(annotation)
+        .Product(19, compression, uint16_t(channel))
+        .Data(data)
         .Build();
   };
-  WriteBytes(tmp.path() / "jpeg.lrit", image(2, 0));
-  WriteBytes(tmp.path() / "encrypted.lrit", image(0, 5));
-  WriteBytes(tmp.path() / "plain.lrit", image(0, 0));
-  ProgramRun run = RunLritrx({"products", "jpeg.lrit", "encrypted.lrit", "--out", "out"}, tmp.path());
-  EXPECT_NE(run.err.find("jpeg.lrit: compression 2 not decoded"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("encrypted.lrit: encrypted"), std::string::npos) << run.err;
-  EXPECT_FALSE(fs::exists(tmp.path() / "out/images"));
-  // The same file with neither is a picture.
-  run = RunLritrx({"products", "plain.lrit", "--out", "out"}, tmp.path());
-  EXPECT_TRUE(fs::exists(tmp.path() / "out" / (kCh13 + ".png"))) << run.out << run.err;
+  TempFolder tmp;
+  WriteBytes(tmp.path() / "plain.lrit", image(0, 0, pixels, 1));
+  WriteBytes(tmp.path() / "jpeg.lrit", image(2, 0, sim::EncodeJpeg(4, 2, pixels, 100), 3));
+  WriteBytes(tmp.path() / "gif.lrit", image(5, 0, sim::EncodeGif(4, 2, pixels), 4));
+  WriteBytes(tmp.path() / "broken.lrit", image(2, 0, {1, 2, 3, 4, 5, 6, 7, 8}, 5));
+  WriteBytes(tmp.path() / "encrypted.lrit", image(0, 5, pixels, 6));
+  WriteBytes(tmp.path() / "other.lrit", image(7, 0, pixels, 8));
+  ProgramRun run = RunLritrx({"products", "plain.lrit", "jpeg.lrit", "gif.lrit", "broken.lrit",
+                              "encrypted.lrit", "other.lrit", "--out", "out"}, tmp.path());
+  const fs::path dir = tmp.path() / "out/images/goes19/fd";
+  const std::string name = "/2026-12-24/GOES19_FD_";
+  EXPECT_EQ(ReadPng(dir / ("ch01" + name + "CH01_20261224T120020Z.png"), false).pixels, pixels) << run.err;
+  EXPECT_EQ(ReadPng(dir / ("ch04" + name + "CH04_20261224T120020Z.png"), false).pixels, pixels);
+  Picture jpeg = ReadPng(dir / ("ch03" + name + "CH03_20261224T120020Z.png"), false);
+  ASSERT_EQ(jpeg.pixels.size(), pixels.size());
+  for (size_t i = 0; i < pixels.size(); ++i) EXPECT_NEAR(jpeg.pixels[i], pixels[i], 12) << i;
+  for (const char* ch : {"ch05", "ch06", "ch08"}) EXPECT_FALSE(fs::exists(dir / ch)) << ch;
+  EXPECT_NE(run.err.find("broken.lrit: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("encrypted.lrit: encrypted (key 83886080)"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("other.lrit: data field compressed (code 7 of record 129): not decoded"), std::string::npos)
+      << run.err;
 }
 
 // What a killed run was writing deep in the product folders goes at the

@@ -12,7 +12,7 @@ using rx::ReceiverTest;
 
 constexpr int kFrames = 40;
 // Locked from the fifth frame on; three damaged markers in a row among
-// them. As specified, each rejected marker costs the lock, and the search
+// them. With the standard lock logic, each rejected marker costs the lock, and the search
 // then needs an exact marker: 12, 13 and 14 are lost together.
 const std::vector<int> kDamagedMarkers = {8, 12, 13, 14, 20, 25, 33};
 
@@ -33,7 +33,7 @@ TEST_F(ReceiverTest, LockedFramesWithDamagedMarkersAreKeptOnlyWithTheSetting) {
     uint64_t framesGood, markerRejected, markerOverrides, missing;
   };
   for (const Case& c : {Case{false, kFrames - 7, 5, 0, 7}, Case{true, kFrames, 0, 7, 0}}) {
-    SCOPED_TRACE(c.setting ? "decoded despite marker errors" : "as specified");
+    SCOPED_TRACE(c.setting ? "decoded despite marker errors" : "standard lock logic");
     for (const auto& blocks : {rx::kOddBlocks, std::vector<size_t>{65536}}) {
       Start();
       proc->settings.decodeDespiteMarkerErrors = c.setting;
@@ -72,7 +72,7 @@ TEST_F(ReceiverTest, WithTheSettingTheLockStillGoesAfterFourFailedFrames) {
     uint64_t overrides, droppedRs, rejected;
   };
   for (const Case& c : {Case{true, 4, 4, 0}, Case{false, 0, 0, 1}}) {
-    SCOPED_TRACE(c.setting ? "with the setting" : "as specified");
+    SCOPED_TRACE(c.setting ? "with the setting" : "standard lock logic");
     Start();
     proc->settings.decodeDespiteMarkerErrors = c.setting;
     FeedFrames(stream);
