@@ -17,6 +17,7 @@ enum class LossCause : int {
   RiceFailure,         // an image packet did not decompress
   NoFreeSlot,          // no slot to gather it in
   BufferOverload,      // larger than the file buffer
+  Incomplete,          // frames lost before its last packet arrived
   Count
 };
 constexpr int kLossCauseCount = static_cast<int>(LossCause::Count);
@@ -25,7 +26,8 @@ constexpr int kLossCauseCount = static_cast<int>(LossCause::Count);
 inline const char* LossCauseName(LossCause cause) {
   static const char* const names[kLossCauseCount] = {
       "write_error", "crc_failure",  "header_failure", "length_mismatch",
-      "sequence_gap", "rice_failure", "no_free_slot",  "buffer_overload"};
+      "sequence_gap", "rice_failure", "no_free_slot",  "buffer_overload",
+      "incomplete"};
   int i = static_cast<int>(cause);
   return i >= 0 && i < kLossCauseCount ? names[i] : "unknown";
 }

@@ -9,6 +9,7 @@
 // zero padding and damaged counts from ever reaching a slot buffer, and keeps
 // every read and append inside the packet zone.
 #include <cstring>
+#include <string>
 
 #include "Sarnavel/receiver/GoesProcessor.h"
 
@@ -49,10 +50,25 @@ void ResetChannel(VcPacketState& e) {
   e.apid = 0;
 }
 
+// A file given up before its last packet came: told, with the default name
+// of its APID (its header records are not read before it is whole).
+void ReportAbandoned(CGoesProcessor& p, int slot) {
+  if (slot < 0 || slot >= kFirstRefusedSlot || p.slotApid[slot] == FREE_SLOT) return;
+  if (p.lritWritePtr[slot] == p.LRITFile[slot] || p.slotLossReported[slot]) return;
+  const uint16_t apid = p.slotApid[slot];
+  p.ReportFileNotWritten(p.settings.lritFolder,
+                         "LRIT" + std::to_string(apid) + "_" +
+                             std::to_string(static_cast<int8_t>(p.apidFileCounter[apid])),
+                         Sarnavel::LossCause::Incomplete);
+}
+
 // What continues on the channel is lost: the file in its slot can no longer
 // be whole, so the slot is freed with it.
 void AbandonChannel(CGoesProcessor& p, VcPacketState& e) {
-  if (e.fileSlot >= 0 && e.fileSlot < SLOT_COUNT) p.slotApid[e.fileSlot] = FREE_SLOT;
+  if (e.fileSlot >= 0 && e.fileSlot < SLOT_COUNT) {
+    ReportAbandoned(p, e.fileSlot);
+    p.slotApid[e.fileSlot] = FREE_SLOT;
+  }
   ResetChannel(e);
 }
 
@@ -63,7 +79,10 @@ void AbandonChannel(CGoesProcessor& p, VcPacketState& e) {
 // although each of its packets passes its CRC.
 void AbandonChannelFiles(CGoesProcessor& p, VcPacketState& e, int vcid) {
   for (int s = 0; s < SLOT_COUNT; ++s)
-    if (p.slotApid[s] != FREE_SLOT && p.slotChannel[s] == vcid) p.slotApid[s] = FREE_SLOT;
+    if (p.slotApid[s] != FREE_SLOT && p.slotChannel[s] == vcid) {
+      ReportAbandoned(p, s);
+      p.slotApid[s] = FREE_SLOT;
+    }
   AbandonChannel(p, e);
 }
 
@@ -348,6 +367,7 @@ int CGoesProcessor::GetLritPacketHeader() {
     }
     // A new file of an APID that still owns a slot: the fragment there can
     // never be completed, and must not be written in front of the new file.
+    ReportAbandoned(*this, s);
     slotApid[s] = FREE_SLOT;
     if (s < kFirstUnbufferedSlot) EmptySlotBuffer(s);
     ForgetSlot(*this, s);

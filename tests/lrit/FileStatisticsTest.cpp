@@ -135,6 +135,36 @@ TEST_F(FileStatistics, EachLostFileIsToldOnceWithItsCauseAndName) {
   }
 }
 
+// A frame lost in the middle of a file, and a file whose last packet never
+// comes before its APID's next file begins: both are told as incomplete,
+// under their APID's default name, and the files around them still arrive.
+TEST_F(FileStatistics, FilesCutShortByTheLinkAreToldIncomplete) {
+  sim::Packetiser cut(310);
+  mux.Queue(1, cut.File(NamedFile("CUT.lrit", 6000), 1000, 100));
+  std::vector<sim::TransferFrame> frames = mux.Flush(1);
+  ASSERT_GE(frames.size(), 4u);
+  frames.erase(frames.begin() + 2);
+  Feed(frames);
+  sim::Packetiser after(311);
+  Send(1, after.File(NamedFile("AFTER_CUT.lrit", 2000), 900, 100));
+
+  sim::Packetiser unfinished(312);
+  auto packets = unfinished.File(NamedFile("UNFINISHED.lrit", 3000), 1000, 100);
+  packets.pop_back();
+  Send(2, packets);
+  Send(2, unfinished.File(NamedFile("NEXT.lrit", 2000), 900, 100));
+
+  EXPECT_EQ(NotWritten(LossCause::Incomplete), 2u);
+  ASSERT_EQ(lost.size(), 2u);
+  EXPECT_EQ(lost[0].name, "LRIT310_0");
+  EXPECT_EQ(lost[1].name, "LRIT312_0");
+  EXPECT_EQ(console.count("\nFILE NOT WRITTEN: LRIT310_0 (incomplete)\n"), 1u);
+  EXPECT_EQ(Written().count("AFTER_CUT.lrit"), 1u);
+  EXPECT_EQ(Written().count("NEXT.lrit"), 1u);
+  EXPECT_EQ(Written().count("CUT.lrit"), 0u);
+  EXPECT_EQ(Written().count("UNFINISHED.lrit"), 0u);
+}
+
 TEST_F(FileStatistics, TheSixteenthFileInProgressFindsNoSlot) {
   // Files begin on 16 channels before any ends: slots 0..14 take 15 of
   // them, the last is refused from its first packet to its last, and told
