@@ -17,32 +17,32 @@ CommandLine::CommandLine(const std::vector<std::string>& args, const std::set<st
                          const std::set<std::string>& valued) {
   std::vector<std::string> names(flags.begin(), flags.end());
   names.insert(names.end(), valued.begin(), valued.end());
-  std::vector<OptionSpec> options;
+  std::vector<OptionRow> options;
   for (const std::string& n : names)
     options.push_back({n.c_str(), CommonShortName(n), valued.count(n) ? "VALUE" : nullptr, ""});
   Parse(args, options);
 }
 
 CommandLine::CommandLine(const std::vector<std::string>& args,
-                         const std::vector<OptionSpec>& options) {
+                         const std::vector<OptionRow>& options) {
   Parse(args, options);
 }
 
 void CommandLine::Parse(const std::vector<std::string>& args,
-                        const std::vector<OptionSpec>& options) {
-  auto byName = [&](const std::string& name) -> const OptionSpec* {
-    for (const OptionSpec& o : options)
+                        const std::vector<OptionRow>& options) {
+  auto byName = [&](const std::string& name) -> const OptionRow* {
+    for (const OptionRow& o : options)
       if (name == o.name) return &o;
     return nullptr;
   };
-  auto byLetter = [&](char letter) -> const OptionSpec* {
-    for (const OptionSpec& o : options)
+  auto byLetter = [&](char letter) -> const OptionRow* {
+    for (const OptionRow& o : options)
       if (o.shortName == letter) return &o;
     return nullptr;
   };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    const OptionSpec* option = nullptr;
+    const OptionRow* option = nullptr;
     std::string value, shown = a;
     bool inlineValue = false;
     if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
@@ -124,10 +124,10 @@ double CommandLine::Number(const std::string& name, double fallback) const {
   return d;
 }
 
-std::string OptionsHelp(const std::vector<OptionSpec>& options) {
+std::string OptionsHelp(const std::vector<OptionRow>& options) {
   constexpr size_t kColumn = 22;
   std::string out = "options:\n";
-  for (const OptionSpec& o : options) {
+  for (const OptionRow& o : options) {
     std::string left = "  ";
     left += o.shortName ? std::string("-") + o.shortName + ", " : std::string("    ");
     left += std::string("--") + o.name;

@@ -18,7 +18,7 @@ struct UsageError : std::runtime_error {
 
 // One option of a command: its long name (without "--"), an optional short
 // letter, the name of its value (null for a flag) and a line of help.
-struct OptionSpec {
+struct OptionRow {
   const char* name;
   char shortName = 0;
   const char* valueName = nullptr;
@@ -35,7 +35,7 @@ class CommandLine {
   // The common short letters apply to the names given.
   CommandLine(const std::vector<std::string>& args, const std::set<std::string>& flags,
               const std::set<std::string>& valued);
-  CommandLine(const std::vector<std::string>& args, const std::vector<OptionSpec>& options);
+  CommandLine(const std::vector<std::string>& args, const std::vector<OptionRow>& options);
 
   bool Has(const std::string& name) const { return present_.count(name) != 0; }
   std::optional<std::string> Value(const std::string& name) const;
@@ -49,7 +49,7 @@ class CommandLine {
   const std::vector<std::string>& Order() const { return order_; }
 
  private:
-  void Parse(const std::vector<std::string>& args, const std::vector<OptionSpec>& options);
+  void Parse(const std::vector<std::string>& args, const std::vector<OptionRow>& options);
 
   std::set<std::string> present_;
   std::map<std::string, std::string> values_;
@@ -60,6 +60,6 @@ class CommandLine {
 
 // The "options:" block of a help text, one option a line (or two when the
 // name is long), from the same table the command line is read with.
-std::string OptionsHelp(const std::vector<OptionSpec>& options);
+std::string OptionsHelp(const std::vector<OptionRow>& options);
 
 }  // namespace lritrx

@@ -30,19 +30,19 @@ const char* kExits =
 }  // namespace
 
 int RunDemod(const Args& args) {
-  std::vector<OptionSpec> specs = {
+  std::vector<OptionRow> rows = {
       {"out", 'o', "FILE", "the symbol file (required; '-': standard output)"},
       {"symbols", 0, "S", "soft (unsigned bytes, 128 = no information; the\ndefault) or soft-i8 "
                           "(signed bytes, 0 = no information)"},
       {"format", 'f', "F", "cu8 (rtl_sdr), cs8 (hackrf), cs16 (airspy, little\nendian), cf32 "
                            "(gqrx .raw), wav, sigmf; .wav and\n.sigmf-meta inputs are known by "
                            "their extension"}};
-  specs.insert(specs.end(), DemodOptionSpecs().begin(), DemodOptionSpecs().end());
-  specs.push_back({"help", 'h', nullptr, "this text"});
-  CommandLine cl(args, specs);
+  rows.insert(rows.end(), DemodOptionRows().begin(), DemodOptionRows().end());
+  rows.push_back({"help", 'h', nullptr, "this text"});
+  CommandLine cl(args, rows);
   if (cl.Has("help")) {
     std::fputs(kHelp, stdout);
-    std::fputs(OptionsHelp(specs).c_str(), stdout);
+    std::fputs(OptionsHelp(rows).c_str(), stdout);
     std::fputs(kExits, stdout);
     return kExitOk;
   }

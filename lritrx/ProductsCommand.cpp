@@ -56,15 +56,15 @@ void AddFolder(const std::filesystem::path& dir, std::vector<Input>& inputs) {
 }  // namespace
 
 int RunProducts(const Args& args) {
-  std::vector<OptionSpec> specs = {
+  std::vector<OptionRow> rows = {
       {"out", 'o', "DIR", "where the products go (required)"},
       {"no-fsync", 0, nullptr, "do not flush each product to the disk before it takes its name"},
       {"help", 'h', nullptr, "this text"}};
-  for (const OptionSpec& o : ProductOptionSpecs(false)) specs.push_back(o);
-  CommandLine cl(args, specs);
+  for (const OptionRow& o : ProductOptionRows(false)) rows.push_back(o);
+  CommandLine cl(args, rows);
   if (cl.Has("help")) {
     std::fputs(kHelp, stdout);
-    std::fputs(OptionsHelp(specs).c_str(), stdout);
+    std::fputs(OptionsHelp(rows).c_str(), stdout);
     std::fputs(kExits, stdout);
     return kExitOk;
   }

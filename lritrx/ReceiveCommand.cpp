@@ -41,7 +41,7 @@ const char* kExits =
     "130 or 143 when stopped by SIGINT or SIGTERM.\n";
 
 struct ReceiveOption {
-  OptionSpec spec;
+  OptionRow row;
   void (*apply)(ReceiveOptions& o, const CommandLine& cl);
 };
 
@@ -136,8 +136,8 @@ const std::vector<ReceiveOption>& Table() {
   // The sample path's options, read by its stage in the run; before --help.
   static const bool withDemod = [] {
     auto at = table.end() - 1;
-    for (const OptionSpec& spec : DemodOptionSpecs())
-      at = table.insert(at, {spec, [](ReceiveOptions&, const CommandLine&) {}}) + 1;
+    for (const OptionRow& row : DemodOptionRows())
+      at = table.insert(at, {row, [](ReceiveOptions&, const CommandLine&) {}}) + 1;
     return true;
   }();
   (void)withDemod;
@@ -147,13 +147,13 @@ const std::vector<ReceiveOption>& Table() {
 }  // namespace
 
 int RunReceive(const Args& args) {
-  std::vector<OptionSpec> specs;
-  for (const ReceiveOption& o : Table()) specs.push_back(o.spec);
-  for (const OptionSpec& o : ProductOptionSpecs(true)) specs.push_back(o);
-  CommandLine cl(args, specs);
+  std::vector<OptionRow> rows;
+  for (const ReceiveOption& o : Table()) rows.push_back(o.row);
+  for (const OptionRow& o : ProductOptionRows(true)) rows.push_back(o);
+  CommandLine cl(args, rows);
   if (cl.Has("help")) {
     std::fputs(kIntro, stdout);
-    std::fputs(OptionsHelp(specs).c_str(), stdout);
+    std::fputs(OptionsHelp(rows).c_str(), stdout);
     std::fputs(kExits, stdout);
     return kExitOk;
   }
@@ -162,7 +162,7 @@ int RunReceive(const Args& args) {
 
   ReceiveOptions options;
   for (const ReceiveOption& o : Table())
-    if (cl.Has(o.spec.name)) o.apply(options, cl);
+    if (cl.Has(o.row.name)) o.apply(options, cl);
   options.chain.nrzm = IsSymbols(options.chain.format) ? !cl.Has("no-nrzm") : cl.Has("nrzm");
   if (cl.Has("stats-log") && !cl.Has("stats-interval"))
     throw UsageError("--stats-log needs --stats-interval");

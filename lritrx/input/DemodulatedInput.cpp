@@ -20,8 +20,8 @@ std::optional<double> NumberOption(const CommandLine& cl, const std::string& nam
 
 }  // namespace
 
-const std::vector<OptionSpec>& DemodOptionSpecs() {
-  static const std::vector<OptionSpec> specs = {
+const std::vector<OptionRow>& DemodOptionRows() {
+  static const std::vector<OptionRow> rows = {
       {"sample-rate", 0, "SPS", "I/Q samples per second (raw samples; WAV and SigMF\ncarry it, "
                                 "and gqrx names such as\ngqrx_DATE_TIME_FREQ_RATE_fc.raw too)"},
       {"mode", 0, "M", "hrit (927,000 symbols/s, roll-off 0.3; the default)\nor lrit (293,883 "
@@ -36,13 +36,13 @@ const std::vector<OptionSpec>& DemodOptionSpecs() {
       {"plots", 0, "DIR", "constellation.png and spectrum.png of the signal at\nthe end (and "
                           "every --stats-interval)"},
   };
-  return specs;
+  return rows;
 }
 
 const std::set<std::string>& DemodOptionNames() {
   static const std::set<std::string> names = [] {
     std::set<std::string> n;
-    for (const OptionSpec& spec : DemodOptionSpecs()) n.insert(spec.name);
+    for (const OptionRow& row : DemodOptionRows()) n.insert(row.name);
     return n;
   }();
   return names;

@@ -15,7 +15,7 @@
 #include "lritrx/ReceiveInput.h"
 #include "lritrx/input/SampleSource.h"
 #include "lritrx/monitor/DemodReport.h"
-#include "lritrx/monitor/Spectrum.h"
+#include "lritrx/monitor/BandPowerAverage.h"
 
 namespace lritrx {
 
@@ -28,7 +28,7 @@ struct DemodSettings {
 
 // The options, with a value each, that the sample input and the
 // demodulator add to a command (--format aside: each command has its own).
-const std::vector<OptionSpec>& DemodOptionSpecs();
+const std::vector<OptionRow>& DemodOptionRows();
 const std::set<std::string>& DemodOptionNames();
 
 // True when `format` (the --format value, or empty) or the input's
@@ -75,7 +75,7 @@ class DemodulatedInput {
   std::unique_ptr<Phasor::Phasor> phasor_;
   std::string plotsDir_;
   std::string format_;
-  SpectrumAverage spectrum_;
+  BandPowerAverage spectrum_;
   std::vector<std::complex<float>> samples_;
   std::vector<uint8_t> symbols_;
   size_t symbolsAt_ = 0;

@@ -4,8 +4,8 @@
 
 namespace lritrx {
 
-std::vector<OptionSpec> ProductOptionSpecs(bool switchable) {
-  std::vector<OptionSpec> specs = {
+std::vector<OptionRow> ProductOptionRows(bool switchable) {
+  std::vector<OptionRow> rows = {
       {"image-timeout", 0, "S", "write an incomplete image S seconds of stream time (time\n"
                                 "stamp records) after its latest segment (default 300)"},
       {"images-in-progress", 0, "N", "images gathered at once, one buffer each (default 4);\nthe "
@@ -23,9 +23,9 @@ std::vector<OptionSpec> ProductOptionSpecs(bool switchable) {
       {"zip-limit-mb", 0, "N", "refuse an archive that expands beyond N MB (default 64)"},
   };
   if (switchable)
-    specs.push_back({"no-products", 0, nullptr, "only the received files: no pictures, text or\n"
+    rows.push_back({"no-products", 0, nullptr, "only the received files: no pictures, text or\n"
                                                 "bulletins (see README)"});
-  return specs;
+  return rows;
 }
 
 ProductOptions ProductOptionsFrom(const CommandLine& cl, const std::string& outDir) {

@@ -26,7 +26,7 @@ struct ProductOptions {
 };
 
 // The options of the stage; with `switchable`, also --no-products.
-std::vector<OptionSpec> ProductOptionSpecs(bool switchable);
+std::vector<OptionRow> ProductOptionRows(bool switchable);
 
 // Reads the options above from `cl` (UsageError when unusable).
 ProductOptions ProductOptionsFrom(const CommandLine& cl, const std::string& outDir);

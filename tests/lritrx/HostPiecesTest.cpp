@@ -117,7 +117,7 @@ TEST(TemporaryNames, ClearedBelowAProductTree) {
 }
 
 TEST(CommandLineTable, LongShortAndInlineForms) {
-  const std::vector<OptionSpec> table = {{"out", 'o', "DIR", ""}, {"quiet", 'q', nullptr, ""},
+  const std::vector<OptionRow> table = {{"out", 'o', "DIR", ""}, {"quiet", 'q', nullptr, ""},
                                          {"ber-rate", 0, "N", ""}};
   struct Case {
     std::vector<std::string> args;

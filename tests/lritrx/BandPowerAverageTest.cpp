@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "lritrx/monitor/Spectrum.h"
+#include "lritrx/monitor/BandPowerAverage.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ TEST(Spectrum, ToneLandsInItsBinCentred) {
   const std::vector<std::pair<double, size_t>> cases = {
       {0.0, 512}, {100.0 / 1024, 612}, {-100.0 / 1024, 412}, {-0.5, 0}, {511.0 / 1024, 1023}};
   for (const auto& [frequency, bin] : cases) {
-    lritrx::SpectrumAverage spectrum(1024);
+    lritrx::BandPowerAverage spectrum(1024);
     EXPECT_TRUE(spectrum.PowerDb().empty());
     auto x = Tone(frequency, 8192);
     spectrum.Add(x.data(), x.size());

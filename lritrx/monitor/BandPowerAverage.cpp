@@ -1,4 +1,4 @@
-#include "lritrx/monitor/Spectrum.h"
+#include "lritrx/monitor/BandPowerAverage.h"
 
 #include <cmath>
 #include <numbers>
@@ -28,12 +28,12 @@ void Fft(std::vector<std::complex<float>>& x) {
   }
 }
 
-SpectrumAverage::SpectrumAverage(size_t size) : size_(size), window_(size), power_(size, 0.0) {
+BandPowerAverage::BandPowerAverage(size_t size) : size_(size), window_(size), power_(size, 0.0) {
   for (size_t i = 0; i < size; ++i)
     window_[i] = float(0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / double(size)));
 }
 
-void SpectrumAverage::Add(const std::complex<float>* samples, size_t count) {
+void BandPowerAverage::Add(const std::complex<float>* samples, size_t count) {
   constexpr int kMostPerCall = 4;
   constexpr double kForget = 0.05;  // about the last 20 FFTs count
   for (int taken = 0; taken < kMostPerCall && count >= size_; ++taken) {
@@ -52,7 +52,7 @@ void SpectrumAverage::Add(const std::complex<float>* samples, size_t count) {
   }
 }
 
-std::vector<float> SpectrumAverage::PowerDb() const {
+std::vector<float> BandPowerAverage::PowerDb() const {
   if (added_ == 0) return {};
   std::vector<float> db(size_);
   for (size_t i = 0; i < size_; ++i) {

@@ -11,9 +11,9 @@ namespace lritrx {
 // In-place radix-2 FFT; `x.size()` must be a power of two.
 void Fft(std::vector<std::complex<float>>& x);
 
-class SpectrumAverage {
+class BandPowerAverage {
  public:
-  explicit SpectrumAverage(size_t size = 1024);
+  explicit BandPowerAverage(size_t size = 1024);
   // Takes one FFT from each stretch of `size` samples, at most a few a
   // call: the plot needs no more, and the demodulator's time is dear.
   void Add(const std::complex<float>* samples, size_t count);
