@@ -5,6 +5,8 @@
 // every file of the pass came through.
 #include <benchmark/benchmark.h>
 
+#include "lritrx/input/SampleEncoding.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -60,17 +62,9 @@ const IqPass& Pass(sim::IqFormat format, double sampleRate) {
   return cache[key] = std::move(iq);
 }
 
-void Convert(sim::IqFormat format, const uint8_t* raw, size_t samples, std::complex<float>* out) {
-  if (format == sim::IqFormat::Cu8) {
-    for (size_t n = 0; n < samples; ++n)
-      out[n] = {(float(raw[2 * n]) - 127.5f) / 127.5f, (float(raw[2 * n + 1]) - 127.5f) / 127.5f};
-  } else {
-    for (size_t n = 0; n < samples; ++n) {
-      const auto i = int16_t(uint16_t(raw[4 * n] | (raw[4 * n + 1] << 8)));
-      const auto q = int16_t(uint16_t(raw[4 * n + 2] | (raw[4 * n + 3] << 8)));
-      out[n] = {float(i) / 32768.0f, float(q) / 32768.0f};
-    }
-  }
+// What the program's reader does: raw bytes to complex float.
+lritrx::SampleDecoder Reader(sim::IqFormat format) {
+  return lritrx::SampleDecoder(format == sim::IqFormat::Cu8 ? lritrx::kCu8 : lritrx::kCs16);
 }
 
 void BM_SamplesToFiles(benchmark::State& state) {
@@ -89,7 +83,9 @@ void BM_SamplesToFiles(benchmark::State& state) {
   settings.fileWritten = [&](const std::string&) { ++files; };
   const size_t bytesPerSample = sim::IqBytesPerSample(format);
   constexpr size_t kBlock = 16384;
-  std::vector<std::complex<float>> samples(kBlock);
+  std::vector<std::complex<float>> samples;
+  samples.reserve(kBlock);
+  lritrx::SampleDecoder reader = Reader(format);
   std::vector<uint8_t> soft;
   for (auto _ : state) {
     Phasor::Config config;
@@ -98,7 +94,8 @@ void BM_SamplesToFiles(benchmark::State& state) {
     lritrx::ChainReceiver chain(lritrx::ChainOptions{}, settings);
     for (size_t at = 0; at < pass.samples; at += kBlock) {
       const size_t n = std::min(kBlock, pass.samples - at);
-      Convert(format, pass.raw.data() + at * bytesPerSample, n, samples.data());
+      samples.clear();
+      reader.Decode(pass.raw.data() + at * bytesPerSample, n * bytesPerSample, samples);
       soft.clear();
       demodulator.Process(samples.data(), n, soft);
       chain.Feed(soft.data(), soft.size());

@@ -7,6 +7,8 @@
 // memory.
 #include <benchmark/benchmark.h>
 
+#include "lritrx/input/SampleEncoding.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -63,23 +65,9 @@ const std::vector<uint8_t>& RawSecond(sim::IqFormat format, double sampleRate) {
   return cache[key] = std::move(raw);
 }
 
-// What a reader does: raw bytes to complex float.
-void Convert(sim::IqFormat format, const uint8_t* raw, size_t samples, std::complex<float>* out) {
-  if (format == sim::IqFormat::Cu8) {
-    static float table[256];
-    static bool ready = false;
-    if (!ready) {
-      for (int i = 0; i < 256; ++i) table[i] = (float(i) - 127.5f) / 127.5f;
-      ready = true;
-    }
-    for (size_t n = 0; n < samples; ++n) out[n] = {table[raw[2 * n]], table[raw[2 * n + 1]]};
-  } else {
-    for (size_t n = 0; n < samples; ++n) {
-      const auto i = int16_t(uint16_t(raw[4 * n] | (raw[4 * n + 1] << 8)));
-      const auto q = int16_t(uint16_t(raw[4 * n + 2] | (raw[4 * n + 3] << 8)));
-      out[n] = {float(i) / 32768.0f, float(q) / 32768.0f};
-    }
-  }
+// What the program's reader does: raw bytes to complex float.
+lritrx::SampleDecoder Reader(sim::IqFormat format) {
+  return lritrx::SampleDecoder(format == sim::IqFormat::Cu8 ? lritrx::kCu8 : lritrx::kCs16);
 }
 
 void BM_Demodulate(benchmark::State& state) {
@@ -89,7 +77,9 @@ void BM_Demodulate(benchmark::State& state) {
   const size_t bytesPerSample = sim::IqBytesPerSample(format);
   const size_t total = raw.size() / bytesPerSample;
   constexpr size_t kBlock = 16384;
-  std::vector<std::complex<float>> samples(kBlock);
+  std::vector<std::complex<float>> samples;
+  samples.reserve(kBlock);
+  lritrx::SampleDecoder reader = Reader(format);
   std::vector<uint8_t> soft;
   soft.reserve(kBlock);
   Phasor::Config config;
@@ -99,7 +89,8 @@ void BM_Demodulate(benchmark::State& state) {
   for (auto _ : state) {
     for (size_t at = 0; at < total; at += kBlock) {
       const size_t n = std::min(kBlock, total - at);
-      Convert(format, raw.data() + at * bytesPerSample, n, samples.data());
+      samples.clear();
+      reader.Decode(raw.data() + at * bytesPerSample, n * bytesPerSample, samples);
       soft.clear();
       demodulator.Process(samples.data(), n, soft);
       symbols += soft.size();
