@@ -1,5 +1,8 @@
 #include "lritrx/FileBytes.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +25,30 @@ std::optional<std::vector<unsigned char>> ReadFileBytes(const std::string& path,
   bool ok = !std::ferror(f);
   std::fclose(f);
   if (!ok) return failed(reason ? reason : EIO);
+  return bytes;
+}
+
+std::optional<std::vector<unsigned char>> ReadOpenFileBytes(int fd, const std::string& path,
+                                                            std::string* error) {
+  auto failed = [&](int reason) -> std::optional<std::vector<unsigned char>> {
+    if (error) *error = "cannot read " + path + ": " + std::strerror(reason);
+    return std::nullopt;
+  };
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return failed(errno);
+  // Sized from what the file holds now, one byte over to see its end; one
+  // that grows meanwhile still reads whole.
+  std::vector<unsigned char> bytes(S_ISREG(st.st_mode) && st.st_size > 0 ? size_t(st.st_size) + 1 : 65536);
+  size_t at = 0;
+  for (;;) {
+    if (at == bytes.size()) bytes.resize(2 * bytes.size());
+    ssize_t n = pread(fd, bytes.data() + at, bytes.size() - at, off_t(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return failed(errno);
+    if (n == 0) break;
+    at += size_t(n);
+  }
+  bytes.resize(at);
   return bytes;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -32,6 +33,7 @@
 #include "lritrx/monitor/Terminal.h"
 #include "lritrx/monitor/TemporaryNames.h"
 #include "lritrx/products/ProductStage.h"
+#include "lritrx/products/ProductWorker.h"
 
 namespace lritrx {
 namespace {
@@ -88,7 +90,8 @@ int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
   int logFd = OpenConsoleLog(logPath, error);
   if (logFd < 0) return fail(error);
   LibraryConsole console(logFd, o.console ? &terminal : nullptr);
-  bool writeFailed = false;
+  // Set from the product thread too (a console note that cannot be logged).
+  std::atomic<bool> writeFailed{false};
   console.OnLogError([&](const std::string& reason) {
     writeFailed = true;
     terminal.Err("lritrx receive: cannot write " + PrintableName(logPath) + ": " + reason + "\n");
@@ -111,12 +114,16 @@ int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
       [&](const std::string& line) { if (ownLines) terminal.Own(line + "\n"); },
       [&](const std::string& line) { terminal.Err(line + "\n"); }, error);
   if (!error.empty()) return fail(error);
+  // Pictures are made beside reception; the stage's lines go through the
+  // terminal like the rest.
+  std::unique_ptr<ProductWorker> productWorker;
+  if (products) productWorker = std::make_unique<ProductWorker>(*products);
   settings.fileWritten = [&](const std::string& path) {
     if (path.compare(0, settings.emwinFolder.size(), settings.emwinFolder) == 0) ++summary.emwinWritten;
     else ++summary.lritWritten;
     if (summary.files.size() < kListedFiles) summary.files.push_back(path);
     if (ownLines) terminal.Own("written " + PrintableName(path) + "\n");
-    if (products) products->FileArrived(path);
+    if (productWorker) productWorker->FileArrived(path);
   };
   settings.fileNotWritten = [&](const Sarnavel::FileLoss& loss) {
     ++summary.lostTold;
@@ -193,7 +200,7 @@ int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
   // read before the stop still complete their files.
   chain->Finish();
   if (products) {
-    products->Finish();
+    productWorker->Finish();
     if (products->counts().failures) writeFailed = true;
   }
   Moment end = Now();

@@ -53,18 +53,24 @@ bool LibraryConsole::LogOnly(const std::string& segment) {
 }
 
 void LibraryConsole::ToLog(const char* data, size_t size) {
-  if (logFd_ < 0 || !logError_.empty()) return;
-  while (size > 0) {
-    ssize_t n = write(logFd_, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      logError_ = std::strerror(n < 0 ? errno : EIO);
-      if (onLogError_) onLogError_(logError_);
-      return;
+  std::string failed;
+  {
+    // The processor's lines and the program's notes (from any thread) reach
+    // the log one whole write at a time.
+    std::lock_guard<std::mutex> lock(logMutex_);
+    if (logFd_ < 0 || !logError_.empty()) return;
+    while (size > 0) {
+      ssize_t n = write(logFd_, data, size);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        logError_ = failed = std::strerror(n < 0 ? errno : EIO);
+        break;
+      }
+      data += n;
+      size -= size_t(n);
     }
-    data += n;
-    size -= size_t(n);
   }
+  if (!failed.empty() && onLogError_) onLogError_(failed);
 }
 
 void LibraryConsole::Note(const std::string& line) {

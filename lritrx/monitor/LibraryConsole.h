@@ -6,6 +6,7 @@
 // lines: the figures come from the statistics interface.
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
 
 namespace lritrx {
@@ -22,7 +23,8 @@ class LibraryConsole {
   LibraryConsole& operator=(const LibraryConsole&) = delete;
 
   std::FILE* stream() const { return stream_; }
-  // A line of the program's own into the log, e.g. that a stream closed.
+  // A line of the program's own into the log, e.g. that a stream closed;
+  // from any thread.
   void Note(const std::string& line);
   void Flush();
   // The first failure to write the log, as the system's reason; empty while none.
@@ -41,6 +43,7 @@ class LibraryConsole {
   Terminal* terminal_;
   std::FILE* stream_ = nullptr;
   std::string pending_;
+  std::mutex logMutex_;
   std::string logError_;
   std::function<void(const std::string&)> onLogError_;
 };

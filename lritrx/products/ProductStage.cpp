@@ -93,8 +93,10 @@ void ProductStage::Problem(const std::string& text) {
   if (problems_) problems_("PRODUCT PROBLEM: " + text);
 }
 
-void ProductStage::FileArrived(const std::string& path) {
-  auto bytes = ReadFileBytes(path);
+void ProductStage::FileArrived(const std::string& path) { FileArrived(path, ReadFileBytes(path)); }
+
+void ProductStage::FileArrived(const std::string& path,
+                               const std::optional<std::vector<uint8_t>>& bytes) {
   if (!bytes) {
     Problem("cannot read " + path);
     ++counts_.failures;

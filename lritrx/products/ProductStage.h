@@ -51,6 +51,8 @@ class ProductStage {
   // A file the receiver wrote (or a received file given to `products`).
   // Files in a folder named "emwin" are EMWIN files, the others LRIT files.
   void FileArrived(const std::string& path);
+  // The same with the file's contents read already (nullopt: unreadable).
+  void FileArrived(const std::string& path, const std::optional<std::vector<uint8_t>>& bytes);
   // The stream ended: images still in progress are written.
   void Finish();
 
