@@ -1,6 +1,7 @@
 #include "lritrx/products/PictureEncoding.h"
 
 #include <png.h>
+#include <zlib.h>
 // jpeglib.h needs size_t and FILE declared first.
 #include <cstddef>
 #include <cstdio>
@@ -31,10 +32,19 @@ bool PngRows(const PictureBuffer& p, std::vector<uint8_t>* out) {
     return false;
   }
   png_set_write_fn(png, out, AppendPng, NoFlush);
-  // A fast deflate level and one filter: a full disk is written as it
-  // arrives, on the receiving computer, and stays lossless.
-  png_set_compression_level(png, 2);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  // Fast settings, one filter: a full disk is written as it arrives, on
+  // the receiving computer, and stays lossless. Grey pictures (as sent)
+  // are smoothest from pixel to pixel: left differences and run-length
+  // deflate make the smallest files of the fast settings and are no slower
+  // than a low deflate level. Colour repeats in whole pixels, which only
+  // the string matches of ordinary deflate find.
+  if (p.channels == 1) {
+    png_set_compression_strategy(png, Z_RLE);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  } else {
+    png_set_compression_level(png, 2);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  }
   png_set_IHDR(png, info, png_uint_32(p.width), png_uint_32(p.height), p.bitDepth,
                p.channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
