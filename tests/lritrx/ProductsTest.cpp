@@ -16,6 +16,9 @@
 #include "simulator/ImagePayloads.h"
 #include "simulator/LritFileBuilder.h"
 #include "simulator/ProductPass.h"
+#include "simulator/CaduBuilder.h"
+#include "simulator/Multiplexer.h"
+#include "simulator/Packetiser.h"
 #include "simulator/ZipBuilder.h"
 
 namespace {
@@ -559,6 +562,67 @@ TEST(Products, RecordedGoes16FullDisk) {
   EXPECT_FALSE(fs::exists(tmp.path() / "out/images/goes16/fd/ch14"));
   EXPECT_NE(run.err.find("goes16/fd/ch14 20190301T190031Z, 0 of 16 segments carried pixels"),
             std::string::npos) << run.err;
+}
+
+// Two files under one name, the second written right after the first
+// while the stage is still busy with a large picture: each file makes the
+// product of its own contents.
+TEST(Products, FileWrittenOverBeforeItsTurn) {
+  sim::Multiplexer mux(42);
+  sim::Packetiser images(100), others(200);
+  auto send = [&](sim::Packetiser& p, const sim::LritFileBuilder& b) {
+    mux.Queue(0, p.File(b.Build(), 8190, b.HeaderLength()));
+  };
+  constexpr int kBig = 1000;
+  send(images, sim::LritFileBuilder()
+                   .Primary(0)
+                   .ImageStructure(8, kBig, kBig, 0)
+                   .Annotation("OR_ABI-L2-CMIPF-M6C13_G19_s20263581200204_e1_c1.lrit")
+                   .TimeStamp(sim::kProductPassDay, sim::kProductPassStartMs)
+                   .Product(19, 0, 13)
+                   .Data(sim::ProductPassPixels(kBig, 13, 1)));
+  const std::string texts[] = {"FIRST DAY\r\n", "SECOND DAY, LONGER\r\n"};
+  for (int day = 0; day < 2; ++day)
+    send(others, sim::LritFileBuilder()
+                     .Primary(2)
+                     .Annotation("SAME_NAME.lrit")
+                     .TimeStamp(uint16_t(sim::kProductPassDay + day), sim::kProductPassStartMs)
+                     .Data(std::vector<uint8_t>(texts[day].begin(), texts[day].end())));
+  std::vector<sim::TransferFrame> frames = mux.Flush(0);
+  for (int i = 0; i < 4; ++i) frames.push_back(mux.FillFrame());
+  TempFolder tmp;
+  WriteBytes(tmp.path() / "pass.cadu", sim::BuildCaduStream(frames));
+  ProgramRun run = RunLritrx({"receive", "pass.cadu", "--format", "cadu", "--out", "out", "--no-fsync"},
+                             tmp.path());
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadText(tmp.path() / "out/text/2026-12-24/SAME_NAME.txt"), texts[0]) << run.out;
+  EXPECT_EQ(ReadText(tmp.path() / "out/text/2026-12-25/SAME_NAME.txt"), texts[1]) << run.out;
+  EXPECT_EQ(ReadPng(tmp.path() / "out/images/goes19/fd/ch13/2026-12-24/GOES19_FD_CH13_20261224T120020Z.png",
+                    false).pixels,
+            sim::ProductPassPixels(kBig, 13, 1));
+}
+
+// Products that cannot be written fail the run as any other file: a line
+// each, the summary, exit status 1; the other products still come.
+TEST(Products, ProductWriteFailureFailsTheReception) {
+  TempFolder tmp;
+  ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.cadu", "--format", "cadu", "--content", "products"},
+                      tmp.path()).status, 0);
+  fs::create_directories(tmp.path() / "out");
+  WriteBytes(tmp.path() / "out/images", {'x'});  // no folder can be made below it
+  ProgramRun run = RunLritrx({"receive", "pass.cadu", "--format", "cadu", "--out", "out", "--no-fsync"},
+                             tmp.path());
+  EXPECT_EQ(run.status, 1) << run.err;
+  size_t problems = 0, from = 0;
+  const std::string line = "PRODUCT PROBLEM: cannot create folder out/images/goes19/fd/ch13/2026-12-24: ";
+  while ((from = run.err.find(line, from)) != std::string::npos) {
+    ++problems;
+    from += line.size();
+  }
+  EXPECT_EQ(problems, 1u) << run.err;
+  EXPECT_NE(run.err.find("  output    out: "), std::string::npos) << run.err;
+  EXPECT_EQ(ReadText(tmp.path() / "out/text/2026-12-24/NOAA_GOES_TEXT_20261224.txt"),
+            "GOES-R HRIT TEXT PRODUCT\r\nNOTHING TO REPORT.\r\n");
 }
 
 }  // namespace
