@@ -564,14 +564,22 @@ TEST(Products, RecordedGoes16FullDisk) {
             std::string::npos) << run.err;
 }
 
-// Two files under one name, the second written right after the first
-// while the stage is still busy with a large picture: each file makes the
-// product of its own contents.
-TEST(Products, FileWrittenOverBeforeItsTurn) {
+// Two files under one name, the second written right after the first,
+// then many more files, all while the stage is still busy with a large
+// picture: each file makes the product of its own contents, in the order
+// the files came.
+TEST(Products, FilesComingFasterThanTheStageKeepTheirContentsAndOrder) {
   sim::Multiplexer mux(42);
   sim::Packetiser images(100), others(200);
   auto send = [&](sim::Packetiser& p, const sim::LritFileBuilder& b) {
     mux.Queue(0, p.File(b.Build(), 8190, b.HeaderLength()));
+  };
+  auto text = [&](const std::string& name, int day, const std::string& body) {
+    send(others, sim::LritFileBuilder()
+                     .Primary(2)
+                     .Annotation(name + ".lrit")
+                     .TimeStamp(uint16_t(sim::kProductPassDay + day), sim::kProductPassStartMs)
+                     .Data(std::vector<uint8_t>(body.begin(), body.end())));
   };
   constexpr int kBig = 1000;
   send(images, sim::LritFileBuilder()
@@ -581,13 +589,19 @@ TEST(Products, FileWrittenOverBeforeItsTurn) {
                    .TimeStamp(sim::kProductPassDay, sim::kProductPassStartMs)
                    .Product(19, 0, 13)
                    .Data(sim::ProductPassPixels(kBig, 13, 1)));
-  const std::string texts[] = {"FIRST DAY\r\n", "SECOND DAY, LONGER\r\n"};
-  for (int day = 0; day < 2; ++day)
-    send(others, sim::LritFileBuilder()
-                     .Primary(2)
-                     .Annotation("SAME_NAME.lrit")
-                     .TimeStamp(uint16_t(sim::kProductPassDay + day), sim::kProductPassStartMs)
-                     .Data(std::vector<uint8_t>(texts[day].begin(), texts[day].end())));
+  // product path -> contents, in the order sent
+  std::vector<std::pair<std::string, std::string>> expected = {
+      {"text/2026-12-24/SAME_NAME.txt", "FIRST DAY\r\n"},
+      {"text/2026-12-25/SAME_NAME.txt", "SECOND DAY, LONGER\r\n"}};
+  for (int i = 0; i < 150; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "TEXT_%03d", i);
+    expected.push_back({"text/2026-12-24/" + std::string(name) + ".txt", "TEXT NUMBER " + std::to_string(i) + "\r\n"});
+  }
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const std::string& path = expected[i].first;
+    text(fs::path(path).stem().string(), i == 1 ? 1 : 0, expected[i].second);
+  }
   std::vector<sim::TransferFrame> frames = mux.Flush(0);
   for (int i = 0; i < 4; ++i) frames.push_back(mux.FillFrame());
   TempFolder tmp;
@@ -595,8 +609,13 @@ TEST(Products, FileWrittenOverBeforeItsTurn) {
   ProgramRun run = RunLritrx({"receive", "pass.cadu", "--format", "cadu", "--out", "out", "--no-fsync"},
                              tmp.path());
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(ReadText(tmp.path() / "out/text/2026-12-24/SAME_NAME.txt"), texts[0]) << run.out;
-  EXPECT_EQ(ReadText(tmp.path() / "out/text/2026-12-25/SAME_NAME.txt"), texts[1]) << run.out;
+  size_t at = 0;
+  for (const auto& [path, contents] : expected) {
+    EXPECT_EQ(ReadText(tmp.path() / "out" / path), contents) << path;
+    size_t line = run.out.find("PRODUCT WRITTEN: " + path + " (text)", at);
+    EXPECT_NE(line, std::string::npos) << path << " not told, or out of order";
+    if (line != std::string::npos) at = line;
+  }
   EXPECT_EQ(ReadPng(tmp.path() / "out/images/goes19/fd/ch13/2026-12-24/GOES19_FD_CH13_20261224T120020Z.png",
                     false).pixels,
             sim::ProductPassPixels(kBig, 13, 1));
