@@ -59,6 +59,10 @@ struct ImageGatherer::Pending {
   std::set<int> touched;   // segments that carried any rows
   int64_t lastMs = 0;
   uint64_t lastArrival = 0;
+  // The PNG on the way: rows final so far, and the encoder past them (null
+  // once rows it took were written over, or segments are not whole-width).
+  std::vector<bool> rowFinal;
+  std::unique_ptr<PngRowEncoder> png;
 };
 
 ImageGatherer::ImageGatherer(const GatherLimits& limits) : limits_(limits) {}
@@ -89,7 +93,7 @@ void ImageGatherer::Add(const LritFile& f, const ProductIdentity& id, int64_t no
   std::vector<uint8_t> rows = SegmentRows(f, is.columns, is.lines, rowsHeld);
   if (!segmented) {
     GatheredImage g{id, width, height, bits, BytesPerSample(bits), std::move(rows),
-                    rowsHeld < is.lines, rowsHeld > 0 ? 1 : 0, 1};
+                    rowsHeld < is.lines, rowsHeld > 0 ? 1 : 0, 1, {}};
     if (rowsHeld == 0) notes.push_back("image without pixels: " + ImageName(id));
     else done.push_back(std::move(g));
     return;
@@ -131,6 +135,11 @@ void ImageGatherer::Add(const LritFile& f, const ProductIdentity& id, int64_t no
     p->bytes = BytesPerSample(bits);
     p->total = total;
     p->pixels.assign(size_t(width) * size_t(height) * size_t(p->bytes), 0);
+    if (limits_.pngOnTheWay) {
+      p->rowFinal.assign(size_t(height), false);
+      p->png = std::make_unique<PngRowEncoder>(
+          PictureBuffer{width, height, 1, p->bytes * 8, bits, nullptr});
+    }
     images_.push_back(std::move(p));
     it = images_.end() - 1;
   }
@@ -141,6 +150,16 @@ void ImageGatherer::Add(const LritFile& f, const ProductIdentity& id, int64_t no
   for (int y = 0; y < rowsHeld; ++y)
     std::copy_n(rows.begin() + ptrdiff_t(size_t(y) * rowBytes), rowBytes,
                 p.pixels.begin() + ptrdiff_t((size_t(y0 + y) * size_t(width) + size_t(x0)) * p.bytes));
+  if (p.png && rowsHeld > 0) {
+    if (x0 != 0 || is.columns != width || y0 < p.png->rowsWritten()) {
+      p.png.reset();  // made whole at the end instead
+    } else {
+      for (int y = 0; y < rowsHeld; ++y) p.rowFinal[size_t(y0 + y)] = true;
+      int from = p.png->rowsWritten(), to = from;
+      while (to < height && p.rowFinal[size_t(to)]) ++to;
+      p.png->Rows(p.pixels.data() + size_t(from) * size_t(width) * size_t(p.bytes), to - from);
+    }
+  }
   if (rowsHeld > 0) p.touched.insert(sequence);
   if (rowsHeld == is.lines) p.whole.insert(sequence);
   if (int(p.whole.size()) >= p.total) {
@@ -197,6 +216,11 @@ void ImageGatherer::Finish(std::unique_ptr<Pending> p, std::vector<GatheredImage
   g.partial = in < p->total;
   g.segmentsIn = in;
   g.segmentsTotal = p->total;
+  if (limits_.pngOnTheWay) {
+    if (!p->png) p->png = std::make_unique<PngRowEncoder>(
+        PictureBuffer{g.width, g.height, 1, g.bytesPerSample * 8, g.bitsPerPixel, nullptr});
+    if (!p->png->Finish(g.pixels.data(), g.png)) g.png.clear();
+  }
   done.push_back(std::move(g));
 }
 

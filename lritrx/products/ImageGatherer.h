@@ -10,6 +10,11 @@
 //   - more images are in progress than allowed (the one idle longest goes),
 //   - the stream ends.
 // Missing segments stay black and the picture is marked partial.
+//
+// When asked, each image's PNG is made on the way: the rows final from the
+// top down (whole-width segments, none written over afterwards) are
+// deflated as their segments come, the rest when the image is handed out
+// (all of it there, for an image whose taken rows were written over).
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -19,6 +24,7 @@
 #include <vector>
 
 #include "lritrx/LritHeaders.h"
+#include "lritrx/products/PictureEncoding.h"
 #include "lritrx/products/ProductNames.h"
 
 namespace lritrx {
@@ -31,12 +37,16 @@ struct GatheredImage {
   std::vector<uint8_t> pixels;
   bool partial = false;
   int segmentsIn = 0, segmentsTotal = 1;
+  // With `GatherLimits::pngOnTheWay`: the grey PNG of `pixels` (made whole
+  // at the end where rows were written over); empty if encoding failed.
+  std::vector<uint8_t> png;
 };
 
 struct GatherLimits {
   int64_t timeoutMs = 300000;
   size_t maxInProgress = 4;
   int minSegments = 1;
+  bool pngOnTheWay = false;
 };
 
 class ImageGatherer {

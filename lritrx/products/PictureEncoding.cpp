@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <csetjmp>
 #include <cstdlib>
+#include <algorithm>
+#include <memory>
 #include <jpeglib.h>
 
 namespace lritrx {
@@ -19,19 +21,30 @@ void AppendPng(png_structp png, png_bytep data, png_size_t length) {
 
 void NoFlush(png_structp) {}
 
-// libpng reports errors by longjmp: nothing with a destructor lives here.
-bool PngRows(const PictureBuffer& p, std::vector<uint8_t>* out) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  png_set_write_fn(png, out, AppendPng, NoFlush);
+}  // namespace
+
+struct PngRowEncoder::State {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  PictureBuffer shape;
+  size_t rowBytes = 0;
+  int rows = 0;
+  bool failed = false;
+  bool ended = false;
+  std::vector<uint8_t> out;
+};
+
+namespace {
+
+// libpng reports errors by longjmp: nothing with a destructor lives in the
+// frames below that call it.
+bool PngStart(PngRowEncoder::State& s) {
+  s.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  s.info = s.png ? png_create_info_struct(s.png) : nullptr;
+  if (!s.png || !s.info) return false;
+  if (setjmp(png_jmpbuf(s.png))) return false;
+  const PictureBuffer& p = s.shape;
+  png_set_write_fn(s.png, &s.out, AppendPng, NoFlush);
   // Fast settings, one filter: a full disk is written as it arrives, on
   // the receiving computer, and stays lossless. Grey pictures (as sent)
   // are smoothest from pixel to pixel: left differences and run-length
@@ -39,26 +52,33 @@ bool PngRows(const PictureBuffer& p, std::vector<uint8_t>* out) {
   // than a low deflate level. Colour repeats in whole pixels, which only
   // the string matches of ordinary deflate find.
   if (p.channels == 1) {
-    png_set_compression_strategy(png, Z_RLE);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_strategy(s.png, Z_RLE);
+    png_set_filter(s.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
   } else {
-    png_set_compression_level(png, 2);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_compression_level(s.png, 2);
+    png_set_filter(s.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   }
-  png_set_IHDR(png, info, png_uint_32(p.width), png_uint_32(p.height), p.bitDepth,
+  png_set_IHDR(s.png, s.info, png_uint_32(p.width), png_uint_32(p.height), p.bitDepth,
                p.channels == 3 ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (p.channels == 1 && p.significantBits < p.bitDepth) {
     png_color_8 sig{};
     sig.gray = png_byte(p.significantBits);
-    png_set_sBIT(png, info, &sig);
+    png_set_sBIT(s.png, s.info, &sig);
   }
-  png_write_info(png, info);
-  const size_t rowBytes = size_t(p.width) * size_t(p.channels) * size_t(p.bitDepth / 8);
-  for (int y = 0; y < p.height; ++y)
-    png_write_row(png, const_cast<png_bytep>(p.pixels + size_t(y) * rowBytes));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
+  png_write_info(s.png, s.info);
+  return true;
+}
+
+bool PngRows(PngRowEncoder::State& s, const uint8_t* rows, int count) {
+  if (setjmp(png_jmpbuf(s.png))) return false;
+  for (int y = 0; y < count; ++y) png_write_row(s.png, const_cast<png_bytep>(rows + size_t(y) * s.rowBytes));
+  return true;
+}
+
+bool PngEnd(PngRowEncoder::State& s) {
+  if (setjmp(png_jmpbuf(s.png))) return false;
+  png_write_end(s.png, nullptr);
   return true;
 }
 
@@ -104,13 +124,50 @@ bool Valid(const PictureBuffer& p) {
 
 }  // namespace
 
+PngRowEncoder::PngRowEncoder(const PictureBuffer& shape) : s_(std::make_unique<State>()) {
+  s_->shape = shape;
+  s_->shape.pixels = nullptr;
+  PictureBuffer check = shape;
+  const uint8_t one = 0;
+  check.pixels = &one;
+  s_->rowBytes = size_t(shape.width) * size_t(shape.channels) * size_t(shape.bitDepth / 8);
+  s_->failed = !Valid(check) || !PngStart(*s_);
+}
+
+PngRowEncoder::~PngRowEncoder() {
+  if (s_->png) png_destroy_write_struct(&s_->png, &s_->info);
+}
+
+int PngRowEncoder::rowsWritten() const { return s_->rows; }
+
+void PngRowEncoder::Rows(const uint8_t* rows, int count) {
+  if (s_->failed || s_->ended) return;
+  count = std::min(count, s_->shape.height - s_->rows);
+  if (count <= 0) return;
+  if (!PngRows(*s_, rows, count)) s_->failed = true;
+  else s_->rows += count;
+}
+
+bool PngRowEncoder::Finish(const uint8_t* pixels, std::vector<uint8_t>& out) {
+  out.clear();
+  if (!s_->failed && !s_->ended) {
+    Rows(pixels + size_t(s_->rows) * s_->rowBytes, s_->shape.height - s_->rows);
+    s_->ended = true;
+    if (!s_->failed && !PngEnd(*s_)) s_->failed = true;
+  }
+  if (s_->failed) return false;
+  out.swap(s_->out);
+  return true;
+}
+
 bool EncodePng(const PictureBuffer& picture, std::vector<uint8_t>& out, std::string& error) {
   out.clear();
   if (!Valid(picture)) {
     error = "no picture to encode";
     return false;
   }
-  if (!PngRows(picture, &out)) {
+  PngRowEncoder encoder(picture);
+  if (!encoder.Finish(picture.pixels, out)) {
     error = "PNG encoding failed";
     return false;
   }

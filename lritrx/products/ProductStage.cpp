@@ -65,7 +65,7 @@ ProductStage::ProductStage(const ProductOptions& options, LineSink lines, LineSi
       problems_(std::move(problems)),
       filter_(options.emwinFilters),
       gatherer_(GatherLimits{int64_t(options.imageTimeoutSeconds * 1000), options.imagesInProgress,
-                             options.minSegments}) {
+                             options.minSegments, options.imageFormat != "jpg"}) {
   if (options_.falseColour) {
     std::string error;
     colours_ = ColourTable::Load(FindColourTable(options_.colourTable), error);
@@ -203,9 +203,12 @@ void ProductStage::WriteImage(GatheredImage& g) {
   if (jpeg)
     ok = WritePicture(ImagePath(g.id, channel, g.partial, "jpg"), g.width, g.height, 1, 8, 8, grey8,
                       what);
+  else if (!g.png.empty())
+    ok = Write(ImagePath(g.id, channel, g.partial, "png"), g.png, what);
   else
     ok = WritePicture(ImagePath(g.id, channel, g.partial, "png"), g.width, g.height, 1,
                       g.bytesPerSample * 8, g.bitsPerPixel, g.pixels, what);
+  g.png = {};
   if (ok) {
     ++counts_.images;
     if (g.partial) ++counts_.partialImages;
