@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
+#include "ManifestCheck.h"
 #include "RunProgram.h"
 #include "TempFolder.h"
 #include "simulator/Manifest.h"
@@ -159,6 +161,46 @@ TEST(Program, DemoReportsAndRenders) {
       << r.out;
   EXPECT_EQ(PngSize(tmp.path() / "demo/png/sim_fd_disk.png"), std::make_pair(200, 200));
   EXPECT_EQ(PngSize(tmp.path() / "demo/png/sim_plain_image.png"), std::make_pair(64, 48));
+}
+
+// The default pass, as an operator's first run shows it: `demo` and
+// `simulate` + `receive` print no product problem, and leave in lrit/ and
+// emwin/ exactly the files of the pass and the bulletin unpacked from its
+// ZIS archive, each whole.
+TEST(Program, DefaultPassShowsNoProductProblem) {
+  struct Run {
+    const char* name;
+    std::vector<std::vector<std::string>> commands;  // the last one's output is checked
+    const char* manifest;
+    const char* out;
+  };
+  for (const Run& run : {Run{"demo", {{"demo", "--out", "demo"}}, "demo/manifest.json", "demo"},
+                         Run{"receive", {{"simulate", "--out", "pass.sym"}, {"receive", "pass.sym", "-o", "out"}},
+                             "pass.sym.json", "out"}}) {
+    SCOPED_TRACE(run.name);
+    TempFolder tmp;
+    ProgramRun r;
+    for (const auto& command : run.commands) {
+      r = RunLritrx(command, tmp.path());
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+    }
+    EXPECT_EQ(r.out.find("PRODUCT PROBLEM"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("PRODUCT PROBLEM"), std::string::npos) << r.err;
+    auto manifest = sim::ParseManifest(ReadText(tmp.path() / run.manifest));
+    ASSERT_TRUE(manifest);
+    const fs::path out = tmp.path() / run.out;
+    std::vector<sim::ManifestFile> expected = ExpectedOutput(*manifest, out);
+    std::set<std::string> expectedNames, names;
+    for (const sim::ManifestFile& f : expected) {
+      expectedNames.insert(f.folder + "/" + f.name);
+      EXPECT_TRUE(SameAsManifest(out / f.folder / f.name, f)) << f.folder << "/" << f.name;
+    }
+    EXPECT_TRUE(expectedNames.count("emwin/RADUS1SV.TXT"));
+    for (const char* folder : {"lrit", "emwin"})
+      for (const auto& e : fs::directory_iterator(out / folder))
+        names.insert(std::string(folder) + "/" + e.path().filename().string());
+    EXPECT_EQ(names, expectedNames);
+  }
 }
 
 // A symbol lost upstream shifts the pairing; the receiver regains it and
