@@ -110,8 +110,7 @@ void ReversedTraceback(const uint64_t* reversed, uint32_t pi, uint8_t* proc_data
 // its top block's own walk, gives every block's bytes: a block's own walk
 // only has to be taken until it is seen in the long walk's state, which must
 // happen before its first output step; a block whose walk has not met the
-// long one by then is traced back alone. Runs are walked N at a time, their
-// chains side by side.
+// long one by then is traced back alone.
 namespace {
 
 constexpr uint32_t kOwnSteps = kMerge;  // the last step at which a block's walk may still meet
@@ -191,9 +190,10 @@ void WalkRuns(const uint64_t* end, const size_t (&lo)[N], size_t length, uint8_t
 
 void ReversedTracebacksBefore(const uint64_t* end, size_t blocks, uint8_t* proc_data) {
   std::vector<size_t> alone;
-  const size_t half = blocks / 2;
-  if (half > 0) WalkRuns<2>(end, {0, half}, half, proc_data, alone);
-  if (blocks % 2 != 0) WalkRuns<1>(end, {blocks - 1}, 1, proc_data, alone);
+  // Four runs side by side keep the walks' chains from waiting on each other.
+  const size_t quarter = blocks / 4;
+  if (quarter > 0) WalkRuns<4>(end, {0, quarter, 2 * quarter, 3 * quarter}, quarter, proc_data, alone);
+  if (blocks % 4 != 0) WalkRuns<1>(end, {4 * quarter}, blocks % 4, proc_data, alone);
   // A block's bytes from the long walk are right only where its own walk had
   // met it; the others as the single walk gives them.
   for (const size_t j : alone) {
