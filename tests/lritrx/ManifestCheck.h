@@ -76,20 +76,25 @@ inline std::optional<std::vector<ArchiveMember>> ReadArchiveMembers(const std::s
   std::optional<std::vector<ArchiveMember>> members{std::in_place};
   for (zip_int64_t i = 0; members && i < zip_get_num_entries(archive, 0); ++i) {
     zip_stat_t stat;
-    zip_file_t* file = zip_stat_index(archive, zip_uint64_t(i), 0, &stat) == 0
+    const zip_uint64_t needed = ZIP_STAT_NAME | ZIP_STAT_SIZE;
+    zip_file_t* file = zip_stat_index(archive, zip_uint64_t(i), 0, &stat) == 0 &&
+                               (stat.valid & needed) == needed
                            ? zip_fopen_index(archive, zip_uint64_t(i), 0)
                            : nullptr;
     if (!file) {
       members.reset();
       break;
     }
-    ArchiveMember m{stat.name, std::string(size_t(stat.size), '\0')};
-    zip_int64_t got = m.bytes.empty() ? 0 : zip_fread(file, m.bytes.data(), m.bytes.size());
+    // Read on to the member's end, where libzip checks its CRC-32.
+    ArchiveMember m{stat.name, {}};
+    char chunk[4096];
+    zip_int64_t got;
+    while ((got = zip_fread(file, chunk, sizeof chunk)) > 0) m.bytes.append(chunk, size_t(got));
     zip_fclose(file);
-    if (got != zip_int64_t(m.bytes.size())) members.reset();
+    if (got < 0 || m.bytes.size() != stat.size) members.reset();
     else members->push_back(std::move(m));
   }
-  zip_close(archive);  // frees the source too
+  zip_discard(archive);  // frees the source too
   return members;
 }
 
