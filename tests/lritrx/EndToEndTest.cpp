@@ -163,20 +163,29 @@ TEST(Program, DemoReportsAndRenders) {
   EXPECT_EQ(PngSize(tmp.path() / "demo/png/sim_plain_image.png"), std::make_pair(64, 48));
 }
 
-// The default pass, as an operator's first run shows it: `demo` and
-// `simulate` + `receive` print no product problem, and leave in lrit/ and
-// emwin/ exactly the files of the pass and the bulletin unpacked from its
-// ZIS archive, each whole.
-TEST(Program, DefaultPassShowsNoProductProblem) {
+// Passes through the real program, the default one as an operator's first
+// run shows it: no product problem is printed, and lrit/ and emwin/ hold
+// exactly the files of the pass and the bulletins unpacked from its ZIP
+// archives, each whole.
+TEST(Program, PassesShowNoProductProblem) {
   struct Run {
     const char* name;
     std::vector<std::vector<std::string>> commands;  // the last one's output is checked
     const char* manifest;
     const char* out;
+    std::set<std::string> bulletins;  // unpacked from the archives
   };
-  for (const Run& run : {Run{"demo", {{"demo", "--out", "demo"}}, "demo/manifest.json", "demo"},
-                         Run{"receive", {{"simulate", "--out", "pass.sym"}, {"receive", "pass.sym", "-o", "out"}},
-                             "pass.sym.json", "out"}}) {
+  const std::vector<std::string> simulateAll = {"simulate", "--out", "pass.cadu", "--format", "cadu",
+                                                "--content", "small,all"};
+  const std::vector<Run> runs = {
+      {"demo", {{"demo", "--out", "demo"}}, "demo/manifest.json", "demo", {"emwin/RADUS1SV.TXT"}},
+      {"receive", {{"simulate", "--out", "pass.sym"}, {"receive", "pass.sym", "-o", "out"}},
+       "pass.sym.json", "out", {"emwin/RADUS1SV.TXT"}},
+      {"receive, every other form",
+       {simulateAll, {"receive", "pass.cadu", "--format", "cadu", "-o", "out"}}, "pass.cadu.json",
+       "out", {"emwin/RADUS1SV.TXT", "emwin/ZFPOKXNY.TXT", "emwin/AFDOKXNY.TXT"}},
+  };
+  for (const Run& run : runs) {
     SCOPED_TRACE(run.name);
     TempFolder tmp;
     ProgramRun r;
@@ -189,17 +198,18 @@ TEST(Program, DefaultPassShowsNoProductProblem) {
     auto manifest = sim::ParseManifest(ReadText(tmp.path() / run.manifest));
     ASSERT_TRUE(manifest);
     const fs::path out = tmp.path() / run.out;
-    std::vector<sim::ManifestFile> expected = ExpectedOutput(*manifest, out);
-    std::set<std::string> expectedNames, names;
-    for (const sim::ManifestFile& f : expected) {
-      expectedNames.insert(f.folder + "/" + f.name);
+    std::set<std::string> expected, bulletins, names;
+    for (const sim::ManifestFile& f : ExpectedOutput(*manifest, out)) {
+      expected.insert(f.folder + "/" + f.name);
       EXPECT_TRUE(SameAsManifest(out / f.folder / f.name, f)) << f.folder << "/" << f.name;
     }
-    EXPECT_TRUE(expectedNames.count("emwin/RADUS1SV.TXT"));
+    for (const sim::ManifestFile& f : ExtractedBulletins(*manifest, out))
+      bulletins.insert(f.folder + "/" + f.name);
+    EXPECT_EQ(bulletins, run.bulletins);
     for (const char* folder : {"lrit", "emwin"})
       for (const auto& e : fs::directory_iterator(out / folder))
         names.insert(std::string(folder) + "/" + e.path().filename().string());
-    EXPECT_EQ(names, expectedNames);
+    EXPECT_EQ(names, expected);
   }
 }
 

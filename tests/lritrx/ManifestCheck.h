@@ -105,18 +105,47 @@ inline bool IsZipFileName(const std::string& name) {
   return ext == ".ZIP";
 }
 
+inline uint32_t BigEndian(const std::string& bytes, size_t at, int count) {
+  uint32_t v = 0;
+  for (int i = 0; i < count; ++i) v = v << 8 | uint8_t(bytes[at + size_t(i)]);
+  return v;
+}
+
+// The data field of `file` when it is an HRIT EMWIN file (file type 2;
+// product record 129: NOAA product 9, compression 10): a ZIP archive.
+inline std::optional<std::string> HritEmwinArchive(const std::string& file) {
+  constexpr size_t kPrimary = 16, kRecordHead = 3;
+  if (file.size() < kPrimary || file[0] != 0 || file[3] != 2) return std::nullopt;
+  const size_t headers = BigEndian(file, 4, 4);
+  if (headers > file.size()) return std::nullopt;
+  for (size_t at = 0; at + kRecordHead <= headers;) {
+    const size_t length = BigEndian(file, at + 1, 2);
+    if (length < kRecordHead || at + length > headers) return std::nullopt;
+    // Record 129: agency (4), product, sub-product, parameter (2 each), compression.
+    if (uint8_t(file[at]) == 129 && length >= kRecordHead + 11 &&
+        BigEndian(file, at + 7, 2) == 9 && uint8_t(file[at + 13]) == 10)
+      return file.substr(headers);
+    at += length;
+  }
+  return std::nullopt;
+}
+
 // The bulletins the product stage unpacks into emwin/ from the manifest's
-// EMWIN archives that stand whole under `outDir`: one entry a member, with
-// the member's size and SHA-256. An archive written whole that libzip
-// cannot read fails the test: the pass sends real archives.
+// archives that stand whole under `outDir` (the EMWIN stream's, kept as
+// .ZIP, and HRIT EMWIN files): one entry a member, with the member's size
+// and SHA-256. An archive written whole that libzip cannot read fails the
+// test: the passes send real archives.
 inline std::vector<sim::ManifestFile> ExtractedBulletins(const sim::Manifest& manifest,
                                                          const std::filesystem::path& outDir) {
   std::vector<sim::ManifestFile> bulletins;
   for (const auto& f : manifest.files) {
-    if (f.folder != "emwin" || !IsZipFileName(f.name)) continue;
     std::filesystem::path path = outDir / f.folder / f.name;
     if (!SameAsManifest(path, f)) continue;
-    auto members = ReadArchiveMembers(ReadText(path));
+    std::optional<std::string> archive;
+    if (f.folder == "emwin" && IsZipFileName(f.name)) archive = ReadText(path);
+    else if (f.folder == "lrit") archive = HritEmwinArchive(ReadText(path));
+    if (!archive) continue;
+    auto members = ReadArchiveMembers(*archive);
     if (!members) {
       ADD_FAILURE() << "not a readable ZIP archive: " << path;
       continue;
