@@ -43,6 +43,13 @@ std::vector<uint8_t> SegmentRows(const LritFile& f, int columns, int lines, int&
   return out;
 }
 
+// The grey PNG of the whole picture at once; empty if encoding failed.
+void EncodeWhole(GatheredImage& g) {
+  std::string error;
+  PictureBuffer p{g.width, g.height, 1, g.bytesPerSample * 8, g.bitsPerPixel, g.pixels.data()};
+  if (!EncodePng(p, g.png, error)) g.png.clear();
+}
+
 std::string ImageName(const ProductIdentity& id) {
   return id.satellite + "/" + id.region + "/" + ChannelName(id) + " " + StampText(id.time);
 }
@@ -94,8 +101,12 @@ void ImageGatherer::Add(const LritFile& f, const ProductIdentity& id, int64_t no
   if (!segmented) {
     GatheredImage g{id, width, height, bits, BytesPerSample(bits), std::move(rows),
                     rowsHeld < is.lines, rowsHeld > 0 ? 1 : 0, 1, {}};
-    if (rowsHeld == 0) notes.push_back("image without pixels: " + ImageName(id));
-    else done.push_back(std::move(g));
+    if (rowsHeld == 0) {
+      notes.push_back("image without pixels: " + ImageName(id));
+      return;
+    }
+    if (limits_.pngOnTheWay) EncodeWhole(g);
+    done.push_back(std::move(g));
     return;
   }
 
@@ -217,9 +228,8 @@ void ImageGatherer::Finish(std::unique_ptr<Pending> p, std::vector<GatheredImage
   g.segmentsIn = in;
   g.segmentsTotal = p->total;
   if (limits_.pngOnTheWay) {
-    if (!p->png) p->png = std::make_unique<PngRowEncoder>(
-        PictureBuffer{g.width, g.height, 1, g.bytesPerSample * 8, g.bitsPerPixel, nullptr});
-    if (!p->png->Finish(g.pixels.data(), g.png)) g.png.clear();
+    if (!p->png) EncodeWhole(g);
+    else if (!p->png->Finish(g.pixels.data(), g.png)) g.png.clear();
   }
   done.push_back(std::move(g));
 }

@@ -38,7 +38,8 @@ struct GatheredImage {
   bool partial = false;
   int segmentsIn = 0, segmentsTotal = 1;
   // With `GatherLimits::pngOnTheWay`: the grey PNG of `pixels` (made whole
-  // at the end where rows were written over); empty if encoding failed.
+  // at the end where rows were written over, and for unsegmented images);
+  // empty if encoding failed.
   std::vector<uint8_t> png;
 };
 
