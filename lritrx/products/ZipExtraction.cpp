@@ -123,6 +123,7 @@ ZipContents ReadZipArchive(const uint8_t* data, size_t size, uint64_t limitBytes
   }
 
   uint64_t total = 0;
+  std::vector<uint8_t> packed(65536), chunk(65536);
   for (Listed& entry : listed) {
     const unz_file_info64& info = entry.info;
     if (info.uncompressed_size > limitBytes - total)
@@ -145,39 +146,41 @@ ZipContents ReadZipArchive(const uint8_t* data, size_t size, uint64_t limitBytes
       return refuse(damaged);
     }
     std::unique_ptr<z_stream, int (*)(z_stream*)> inflater(method == kDeflated ? &z : nullptr, inflateEnd);
-    uint8_t packed[65536];
-    uint8_t chunk[65536];
     bool ended = method == kStored;
     const char* failure = nullptr;
     for (;;) {
-      const int n = unzReadCurrentFile(archive.get(), packed, sizeof packed);
+      const int n = unzReadCurrentFile(archive.get(), packed.data(), unsigned(packed.size()));
       if (n < 0) failure = damaged.c_str();
       if (n <= 0) break;
       if (method == kStored) {
         total += uint64_t(n);
         if (total > limitBytes) failure = beyond.c_str();
-        else m.bytes.insert(m.bytes.end(), packed, packed + n);
+        else m.bytes.insert(m.bytes.end(), packed.data(), packed.data() + n);
       } else {
-        z.next_in = packed;
+        z.next_in = packed.data();
         z.avail_in = uInt(n);
-        while (!failure && z.avail_in > 0 && !ended) {
-          z.next_out = chunk;
-          z.avail_out = sizeof chunk;
+        // On while input is left, or while output filled the whole chunk
+        // (more may be waiting inside the inflater).
+        while (!failure && !ended) {
+          z.next_out = chunk.data();
+          z.avail_out = uInt(chunk.size());
           const int r = inflate(&z, Z_NO_FLUSH);
+          if (r == Z_BUF_ERROR) break;  // nothing to do without more input
           if (r != Z_OK && r != Z_STREAM_END) failure = damaged.c_str();
           ended = r == Z_STREAM_END;
-          const size_t produced = sizeof chunk - z.avail_out;
+          const size_t produced = chunk.size() - z.avail_out;
           // The stated sizes are the sender's word: the bytes are counted.
           total += produced;
           if (total > limitBytes) failure = beyond.c_str();
-          else m.bytes.insert(m.bytes.end(), chunk, chunk + produced);
+          else m.bytes.insert(m.bytes.end(), chunk.data(), chunk.data() + produced);
+          if (z.avail_in == 0 && z.avail_out > 0) break;
         }
       }
-      if (failure) break;
+      if (failure || (ended && method == kDeflated)) break;
     }
     unzCloseCurrentFile(archive.get());
     if (!failure && (!ended || m.bytes.size() != info.uncompressed_size ||
-                     crc32(0, m.bytes.data(), uInt(m.bytes.size())) != info.crc))
+                     crc32_z(0, m.bytes.data(), m.bytes.size()) != info.crc))
       failure = damaged.c_str();
     if (failure) return refuse(failure);
     out.members.push_back(std::move(m));

@@ -56,6 +56,19 @@ TEST(ZipArchive, MembersComeBackWholeDespitePadding) {
   }
 }
 
+// Members that inflate to whole multiples of the reader's 64 KiB steps (and
+// one byte either side) end where their deflated stream ends.
+TEST(ZipArchive, MembersEndingOnTheInflaterStepsComeBackWhole) {
+  for (size_t size : {65535u, 65536u, 65537u, 131072u, 3u * 65536u}) {
+    const sim::ZipMembers members = {{"STEP.TXT", Repeated(size, "SEVERE THUNDERSTORM WATCH ")}};
+    const Bytes zip = sim::BuildZip(members);
+    const lritrx::ZipContents contents = lritrx::ReadZipArchive(zip.data(), zip.size(), lritrx::kDefaultZipLimit);
+    ASSERT_EQ(contents.refused, "") << size;
+    ASSERT_EQ(contents.members.size(), 1u);
+    EXPECT_EQ(contents.members[0].bytes, members[0].second) << size;
+  }
+}
+
 TEST(ZipArchive, BuilderMakesTheSameBytesForTheSameMembers) {
   const Bytes zip = sim::BuildZip(Members());
   EXPECT_EQ(sim::BuildZip(Members()), zip);
