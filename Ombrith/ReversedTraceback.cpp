@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -102,14 +103,100 @@ void ReversedTraceback(const uint64_t* reversed, uint32_t pi, uint8_t* proc_data
   Traceback<1>(words, out);
 }
 
-void ReversedTracebacksBefore(const uint64_t* end, size_t blocks, uint8_t* proc_data) {
-  size_t j = 0;
-  for (; j + 2 <= blocks; j += 2) {
-    const Before words[2] = {{end + 64 * j}, {end + 64 * (j + 1)}};
-    uint8_t* const out[2] = {proc_data + 8 * j, proc_data + 8 * (j + 1)};
-    Traceback<2>(words, out);
+// Block j's walk starts from state 0 at the newest step of its span, 64
+// steps below where the walk of the block above it started. Two walks in the
+// same state at the same step stay together from there on, and walks from
+// different states soon meet. So one long walk down a run of blocks, begun as
+// its top block's own walk, gives every block's bytes: a block's own walk
+// only has to be taken until it is seen in the long walk's state, which must
+// happen before its first output step; a block whose walk has not met the
+// long one by then is traced back alone.
+namespace {
+
+constexpr uint32_t kOwnSteps = kMerge;  // the last step at which a block's walk may still meet
+constexpr uint32_t kGroup = 8;          // steps between checks for a meeting
+
+struct Run {
+  const uint64_t* end;
+  size_t top;            // the run's highest block
+  uint64_t along = 0;    // the long walk's history
+};
+
+bool Met(uint64_t a, uint64_t b) { return ((a ^ b) & 63) == 0; }
+
+void Output(uint64_t history, uint8_t* out) {
+  const uint64_t bits = ReverseBits(history);
+  uint8_t result[8];
+  for (int byte = 0; byte < 8; ++byte) result[7 - byte] = static_cast<uint8_t>(bits >> (8 * byte));
+  std::memcpy(out, result, sizeof result);
+}
+
+// Span k of each run (its block top - k, or the 58 steps below the run's
+// lowest block when `tail`). Returns, per run, whether the block's own walk
+// met the long one; after step 57 the block above it has all its bits.
+template <int N>
+void Span(Run (&runs)[N], size_t k, bool tail, uint8_t* proc_data, bool (&met)[N]) {
+  const uint64_t* at[N];
+  uint64_t own[N];
+  for (int n = 0; n < N; ++n) {
+    // The tail's span lies below the run's lowest block, below `end` for block 0.
+    const ptrdiff_t block = static_cast<ptrdiff_t>(runs[n].top) - static_cast<ptrdiff_t>(k);
+    at[n] = runs[n].end + (64 * block - 1);
+    own[n] = 0;
+    met[n] = tail || Met(own[n], runs[n].along);
   }
-  if (j < blocks) {
+  uint32_t step = 0;
+  // Both walks side by side until every block's own walk has met the long one.
+  auto allMet = [&] {
+    bool all = true;
+    for (int n = 0; n < N; ++n) all = all && met[n];
+    return all;
+  };
+  while (!allMet() && step < kOwnSteps) {
+    const uint32_t last = step + kGroup < kOwnSteps ? step + kGroup : kOwnSteps;
+    for (; step < last; ++step)
+      for (int n = 0; n < N; ++n) {
+        const Before words{at[n] + 1};
+        Back(words, step, runs[n].along);
+        Back(words, step, own[n]);
+      }
+    for (int n = 0; n < N; ++n) met[n] = met[n] || Met(own[n], runs[n].along);
+  }
+  for (; step < kOwnSteps; ++step)
+    for (int n = 0; n < N; ++n) Back(Before{at[n] + 1}, step, runs[n].along);
+  for (int n = 0; n < N; ++n)
+    if (k > 0) Output(runs[n].along, proc_data + 8 * (runs[n].top - k + 1));
+  if (tail) return;
+  for (; step < 64; ++step)
+    for (int n = 0; n < N; ++n) Back(Before{at[n] + 1}, step, runs[n].along);
+}
+
+// Runs [lo, lo + length) of equal length, N side by side.
+template <int N>
+void WalkRuns(const uint64_t* end, const size_t (&lo)[N], size_t length, uint8_t* proc_data,
+              std::vector<size_t>& alone) {
+  Run runs[N];
+  for (int n = 0; n < N; ++n) runs[n] = Run{end, lo[n] + length - 1};
+  bool met[N];
+  for (size_t k = 0; k < length; ++k) {
+    Span(runs, k, false, proc_data, met);
+    for (int n = 0; n < N; ++n)
+      if (!met[n]) alone.push_back(runs[n].top - k);
+  }
+  Span(runs, length, true, proc_data, met);
+}
+
+}  // namespace
+
+void ReversedTracebacksBefore(const uint64_t* end, size_t blocks, uint8_t* proc_data) {
+  std::vector<size_t> alone;
+  // Four runs side by side keep the walks' chains from waiting on each other.
+  const size_t quarter = blocks / 4;
+  if (quarter > 0) WalkRuns<4>(end, {0, quarter, 2 * quarter, 3 * quarter}, quarter, proc_data, alone);
+  if (blocks % 4 != 0) WalkRuns<1>(end, {4 * quarter}, blocks % 4, proc_data, alone);
+  // A block's bytes from the long walk are right only where its own walk had
+  // met it; the others as the single walk gives them.
+  for (const size_t j : alone) {
     const Before words[1] = {{end + 64 * j}};
     uint8_t* const out[1] = {proc_data + 8 * j};
     Traceback<1>(words, out);

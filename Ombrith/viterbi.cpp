@@ -228,16 +228,20 @@ void viterbi::DecodeFast(const uint8_t* inSymbols, uint8_t* outData) {
 }
 
 void viterbi::AfterReversedBlock(const uint8_t* inSymbols, uint8_t* outData) {
-  const uint32_t half = pi / 64;
-  reversedHalf[half] = true;
-  const bool bothReversed = reversedHalf[half ^ 1];
-  FinishFastBlock(inSymbols);
-  if (firstBlock == 0) {
+  const bool bothReversed = reversedHalf[(pi / 64) ^ 1];
+  const bool writes = firstBlock == 0;
+  FinishReversedBlock(inSymbols);
+  if (writes) {
     if (bothReversed)
       ReversedTraceback(reversedPaths, pi, outData);
     else
       OverlappedTraceback(paths, pi, outData);
   }
+}
+
+void viterbi::FinishReversedBlock(const uint8_t* inSymbols) {
+  reversedHalf[pi / 64] = true;
+  FinishFastBlock(inSymbols);
   firstBlock = 0;
 }
 
@@ -340,6 +344,16 @@ size_t viterbi::DecodeBlocks(const uint8_t* inSymbols, size_t blocks, uint8_t* o
   return written;
 }
 
+void viterbi::TraceDeferred() {
+  if (deferred.blocks == 0) return;
+  // The ring in the traceback's order as block by block decoding leaves it:
+  // the last block before pi, the one before it at pi.
+  std::memcpy(reversedPaths + (pi ^ 64), firstWords + 64 * deferred.blocks, 64 * sizeof(uint64_t));
+  std::memcpy(reversedPaths + pi, firstWords + 64 * (deferred.blocks - 1), 64 * sizeof(uint64_t));
+  ReversedTracebacksBefore(firstWords + 128, deferred.blocks, deferred.out);
+  deferred.blocks = 0;
+}
+
 // The first segment is this decoder going on as decode would, block by
 // block. Each later one starts kWarmUpBlocks before the one in front of it
 // ends, from equal metrics, and all run side by side. Path metrics forget
@@ -390,11 +404,33 @@ size_t viterbi::DecodeSegments(const uint8_t* inSymbols, size_t blocks, size_t c
     if (!first && !any) break;
     const bool writes = firstBlock == 0;
     if (first && FastBlockFits()) {
-      jobs[0] = {inSymbols + 128 * k, pathMetric, nextPathMetric, paths + pi, reversedPaths + pi};
+      const uint32_t at = pi;
+      // While the block before is in the traceback's order too, the walk
+      // back waits and the decisions go on in a plain array: the run is
+      // traced back in one go.
+      const bool defer = writes && reversedHalf[(at / 64) ^ 1];
+      if (defer) {
+        if (deferred.blocks + 2 > kFirstWordBlocks) TraceDeferred();
+        if (deferred.blocks == 0) {
+          std::memcpy(firstWords, reversedPaths + (at ^ 64), 64 * sizeof(uint64_t));
+          deferred.out = outData + written;
+        }
+      }
+      uint64_t* reversed = defer ? firstWords + 64 * (deferred.blocks + 1) : reversedPaths + at;
+      jobs[0] = {inSymbols + 128 * k, pathMetric, nextPathMetric, paths + at, reversed};
       segmentKernels.blocks(jobs, jobCount + 1);
-      AfterReversedBlock(inSymbols + 128 * k, outData + written);
+      if (defer) {
+        ++deferred.blocks;
+        FinishReversedBlock(inSymbols + 128 * k);
+      } else {
+        TraceDeferred();
+        AfterReversedBlock(inSymbols + 128 * k, outData + written);
+      }
     } else {
-      if (first) decode(inSymbols + 128 * k, outData + written);
+      if (first) {
+        TraceDeferred();
+        decode(inSymbols + 128 * k, outData + written);
+      }
       if (jobCount > 0) segmentKernels.blocks(jobs + 1, jobCount);
     }
     if (first && writes) written += 8;
@@ -402,6 +438,7 @@ size_t viterbi::DecodeSegments(const uint8_t* inSymbols, size_t blocks, size_t c
       if (k + 1 == kWarmUpBlocks && segments[i].alive)
         for (int s = 0; s < 64; ++s) segments[i].boundary[s] = segments[i].metric[s];
   }
+  TraceDeferred();
   for (size_t i = 0; i + 1 < count; ++i) {
     Segment& g = segments[i];
     const size_t start = g.first + kWarmUpBlocks, rest = g.end - start;

@@ -65,8 +65,12 @@ class viterbi {
   void DecodeScalar(const uint8_t* inSymbols, uint8_t* outData);
   // The same block through a vector kernel on 16-bit metrics.
   void DecodeFast(const uint8_t* inSymbols, uint8_t* outData);
-  // The rest of DecodeFast once a reversed kernel has run the block.
+  // The rest of DecodeFast once a reversed kernel has run the block; the
+  // same without the traceback.
   void AfterReversedBlock(const uint8_t* inSymbols, uint8_t* outData);
+  void FinishReversedBlock(const uint8_t* inSymbols);
+  // Traces back the first segment's blocks whose walk back was put off.
+  void TraceDeferred();
   size_t DecodeSegments(const uint8_t* inSymbols, size_t blocks, size_t segments, uint8_t* outData);
   // The working fields as the scalar steps leave them after the block.
   void FinishFastBlock(const uint8_t* inSymbols);
@@ -122,5 +126,13 @@ class viterbi {
     bool alive;
   };
   Segment segments[kMostSegments - 1];
+  // The first segment's decisions in the traceback's order while their walk
+  // back waits (the block before the run first), and where its bytes go.
+  static constexpr size_t kFirstWordBlocks = kSegmentPassBlocks / 2 + 4;
+  uint64_t firstWords[kFirstWordBlocks * 64];
+  struct {
+    size_t blocks = 0;
+    uint8_t* out = nullptr;
+  } deferred;
   size_t segmentsTakenOver = 0, segmentsRedone = 0;
 };

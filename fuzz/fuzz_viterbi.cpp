@@ -1,7 +1,8 @@
 // Decode27 on arbitrary soft symbols. It must never fault, the first call
 // must write nothing, encoding between decodes must not change what the
 // decoder returns, and Decode27Block on all the blocks at once must return
-// what the calls one at a time did.
+// what the calls one at a time did, also on a stream long enough to be
+// decoded in segments.
 //
 // Input: byte 0 says before which of the first eight blocks an Encode27 call
 // is made (bit k: before block k), byte 1 picks its length and states, the
@@ -56,5 +57,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t written = bulk.Decode27Block(allBlocks.data(), allBlocks.size() / 128, bulkOutput.data());
   bulkOutput.resize(written);
   if (bulkOutput != plainOutput) fuzz::Fail("Decode27Block differs from Decode27 one block at a time");
+
+  // Long enough for the bulk entry to split a pass into segments and trace
+  // runs of blocks back together: the blocks again and again, mirrored
+  // every other round.
+  std::vector<uint8_t> stream;
+  for (int round = 0; stream.size() < 160 * 128; ++round)
+    for (uint8_t s : allBlocks) stream.push_back(round % 2 ? static_cast<uint8_t>(255 - s) : s);
+  const size_t blocks = stream.size() / 128;
+  Ombrith::Ombrith single, whole;
+  std::vector<uint8_t> singleOutput, wholeOutput(8 * blocks, 0xA5);
+  for (size_t b = 0; b < blocks; ++b) {
+    uint8_t out[8];
+    single.Decode27(stream.data() + 128 * b, out);
+    if (b > 0) singleOutput.insert(singleOutput.end(), out, out + 8);
+  }
+  wholeOutput.resize(whole.Decode27Block(stream.data(), blocks, wholeOutput.data()));
+  if (wholeOutput != singleOutput) fuzz::Fail("Decode27Block differs from Decode27 on a long stream");
   return 0;
 }

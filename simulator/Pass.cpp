@@ -199,9 +199,12 @@ void AddEmwin(Pass& pass, Schedule& schedule, PassContent content, uint32_t seed
     std::string name, written;
     std::vector<uint8_t> content;
   };
-  std::vector<uint8_t> archive = Text("PK\x03\x04");
+  // The stream's compressed bulletins come as ZIS files: a ZIP archive of
+  // the bulletin of the same stem, which the receiver keeps as .ZIP.
+  std::vector<uint8_t> radar = Text("RADAR SUMMARY\r\nNATIONAL WEATHER SERVICE\r\n");
   std::vector<uint8_t> body = EmwinText(content == PassContent::Full ? 3000 : 1500, seed + 5);
-  archive.insert(archive.end(), body.begin(), body.end());
+  radar.insert(radar.end(), body.begin(), body.end());
+  std::vector<uint8_t> archive = StoredZip({{"RADUS1SV.TXT", radar}});
   std::vector<Bulletin> bulletins = {
       {"ZFPSFOCA.TXT", "ZFPSFOCA.TXT",
        Text("ZONE FORECAST PRODUCT\r\nNATIONAL WEATHER SERVICE\r\nTONIGHT...CLEAR. LOWS 50.\r\n")},

@@ -3,7 +3,9 @@
 // demodulator would hand the receiver: LRIT files -> packets -> M_PDU frames
 // on several virtual channels (with fill frames) -> CADUs -> NRZ-M ->
 // convolutional code -> channel. Beside the symbols it keeps the manifest:
-// every file the receiver must write, under which name and with which bytes.
+// every file the receiver must write, under which name and with which bytes
+// (what the product stage unpacks from the ZIP archives among them is known
+// from their members).
 #include <cstddef>
 #include <cstdint>
 #include <string>

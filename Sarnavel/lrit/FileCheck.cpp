@@ -18,18 +18,28 @@ constexpr int kEmwinFileType = 214;
 constexpr int kRiceCompression = 1;
 constexpr int kImageFileType = 0;
 
-constexpr std::array<uint16_t, 256> MakeCrcTable() {
-  std::array<uint16_t, 256> table{};
+// Table k: the register after byte b followed by k zero bytes, from 0.
+// Eight bytes then take eight independent look-ups instead of a chain of
+// eight dependent ones.
+using CrcTables = std::array<std::array<uint16_t, 256>, 8>;
+
+constexpr CrcTables MakeCrcTables() {
+  CrcTables tables{};
   for (int i = 0; i < 256; ++i) {
     uint16_t r = static_cast<uint16_t>(i << 8);
     for (int b = 0; b < 8; ++b) r = static_cast<uint16_t>((r & 0x8000) ? (r << 1) ^ 0x1021 : r << 1);
-    table[static_cast<size_t>(i)] = r;
+    tables[0][static_cast<size_t>(i)] = r;
   }
-  return table;
+  for (size_t k = 1; k < 8; ++k)
+    for (size_t i = 0; i < 256; ++i) {
+      const uint16_t r = tables[k - 1][i];
+      tables[k][i] = static_cast<uint16_t>(tables[0][r >> 8] ^ (r << 8));
+    }
+  return tables;
 }
 
-constexpr std::array<uint16_t, 256> crcTable = MakeCrcTable();
-static_assert(crcTable[1] == 0x1021 && crcTable[255] == 0x1EF0);
+constexpr CrcTables crcTables = MakeCrcTables();
+static_assert(crcTables[0][1] == 0x1021 && crcTables[0][255] == 0x1EF0);
 
 // Appends to FileBuffer, measuring the room against what is appended.
 class Assembly {
@@ -48,9 +58,15 @@ class Assembly {
 }  // namespace
 
 uint16_t CGoesProcessor::CRC(const uint8_t* buf, int length) {
+  const auto& t = crcTables;
   uint16_t reg = 0xFFFF;
-  for (int i = 0; i < length; ++i)
-    reg = static_cast<uint16_t>(crcTable[(buf[i] ^ (reg >> 8)) & 0xFF] ^ (reg << 8));
+  int i = 0;
+  for (; i + 8 <= length; i += 8) {
+    const uint8_t* b = buf + i;
+    reg = static_cast<uint16_t>(t[7][b[0] ^ (reg >> 8)] ^ t[6][b[1] ^ (reg & 0xFF)] ^ t[5][b[2]] ^ t[4][b[3]] ^
+                                t[3][b[4]] ^ t[2][b[5]] ^ t[1][b[6]] ^ t[0][b[7]]);
+  }
+  for (; i < length; ++i) reg = static_cast<uint16_t>(t[0][(buf[i] ^ (reg >> 8)) & 0xFF] ^ (reg << 8));
   return reg;
 }
 

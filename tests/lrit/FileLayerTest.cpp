@@ -43,7 +43,7 @@ TEST(PacketCrc, MatchesTheCheckValuesAndAnIndependentCrc) {
   EXPECT_EQ(CGoesProcessor::CRC(digits, 9), 0x29B1);
   EXPECT_EQ(CGoesProcessor::CRC(digits, 0), 0xFFFF);
   std::mt19937 rng(5);
-  for (int len : {1, 2, 17, 255, 1000, 8190}) {
+  for (int len : {1, 2, 7, 8, 16, 17, 255, 1000, 8190}) {
     Bytes b(static_cast<size_t>(len));
     for (auto& x : b) x = static_cast<uint8_t>(rng());
     EXPECT_EQ(CGoesProcessor::CRC(b.data(), len), sim::PacketCrc(b.data(), b.size())) << len;

@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
+#include "ManifestCheck.h"
 #include "RunProgram.h"
 #include "TempFolder.h"
 #include "simulator/Manifest.h"
@@ -159,6 +161,56 @@ TEST(Program, DemoReportsAndRenders) {
       << r.out;
   EXPECT_EQ(PngSize(tmp.path() / "demo/png/sim_fd_disk.png"), std::make_pair(200, 200));
   EXPECT_EQ(PngSize(tmp.path() / "demo/png/sim_plain_image.png"), std::make_pair(64, 48));
+}
+
+// Passes through the real program, the default one as an operator's first
+// run shows it: no product problem is printed, and lrit/ and emwin/ hold
+// exactly the files of the pass and the bulletins unpacked from its ZIP
+// archives, each whole.
+TEST(Program, PassesShowNoProductProblem) {
+  struct Run {
+    const char* name;
+    std::vector<std::vector<std::string>> commands;  // the last one's output is checked
+    const char* manifest;
+    const char* out;
+    std::set<std::string> bulletins;  // unpacked from the archives
+  };
+  const std::vector<std::string> simulateAll = {"simulate", "--out", "pass.cadu", "--format", "cadu",
+                                                "--content", "small,all"};
+  const std::vector<Run> runs = {
+      {"demo", {{"demo", "--out", "demo"}}, "demo/manifest.json", "demo", {"emwin/RADUS1SV.TXT"}},
+      {"receive", {{"simulate", "--out", "pass.sym"}, {"receive", "pass.sym", "-o", "out"}},
+       "pass.sym.json", "out", {"emwin/RADUS1SV.TXT"}},
+      {"receive, every other form",
+       {simulateAll, {"receive", "pass.cadu", "--format", "cadu", "-o", "out"}}, "pass.cadu.json",
+       "out", {"emwin/RADUS1SV.TXT", "emwin/ZFPOKXNY.TXT", "emwin/AFDOKXNY.TXT"}},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.name);
+    TempFolder tmp;
+    ProgramRun r;
+    for (const auto& command : run.commands) {
+      r = RunLritrx(command, tmp.path());
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+    }
+    EXPECT_EQ(r.out.find("PRODUCT PROBLEM"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("PRODUCT PROBLEM"), std::string::npos) << r.err;
+    auto manifest = sim::ParseManifest(ReadText(tmp.path() / run.manifest));
+    ASSERT_TRUE(manifest);
+    const fs::path out = tmp.path() / run.out;
+    std::set<std::string> expected, bulletins, names;
+    for (const sim::ManifestFile& f : ExpectedOutput(*manifest, out)) {
+      expected.insert(f.folder + "/" + f.name);
+      EXPECT_TRUE(SameAsManifest(out / f.folder / f.name, f)) << f.folder << "/" << f.name;
+    }
+    for (const sim::ManifestFile& f : ExtractedBulletins(*manifest, out))
+      bulletins.insert(f.folder + "/" + f.name);
+    EXPECT_EQ(bulletins, run.bulletins);
+    for (const char* folder : {"lrit", "emwin"})
+      for (const auto& e : fs::directory_iterator(out / folder))
+        names.insert(std::string(folder) + "/" + e.path().filename().string());
+    EXPECT_EQ(names, expected);
+  }
 }
 
 // A symbol lost upstream shifts the pairing; the receiver regains it and

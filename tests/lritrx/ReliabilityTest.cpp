@@ -17,6 +17,7 @@
 #include <set>
 #include <thread>
 
+#include "ManifestCheck.h"
 #include "RunProgram.h"
 #include "TempFolder.h"
 #include "lritrx/monitor/TemporaryNames.h"
@@ -34,21 +35,17 @@ sim::Manifest LoadManifest(const fs::path& path) {
   return manifest.value_or(sim::Manifest{});
 }
 
-bool SameAs(const fs::path& path, const sim::ManifestFile& f) {
-  std::string bytes = ReadText(path);
-  return bytes.size() == f.bytes &&
-         sim::Sha256Hex(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) == f.sha256;
-}
-
 struct FolderState {
   size_t exact = 0;
   std::vector<std::string> wrong;       // final names whose content is not the manifest's
-  std::vector<std::string> unexpected;  // final names the manifest does not know
+  std::vector<std::string> unexpected;  // final names not expected there
   size_t temporaries = 0;
 };
 
-// Every final name under the output folders, held against the manifest.
-FolderState Inspect(const sim::Manifest& manifest, const fs::path& out) {
+// Every final name under the output folders, held against what the run
+// must leave there (the manifest's files and the bulletins unpacked from
+// its archives).
+FolderState Inspect(const std::vector<sim::ManifestFile>& expectedFiles, const fs::path& out) {
   FolderState state;
   for (const char* folder : {"lrit", "emwin"}) {
     std::error_code ec;
@@ -59,10 +56,10 @@ FolderState Inspect(const sim::Manifest& manifest, const fs::path& out) {
         continue;
       }
       const sim::ManifestFile* expected = nullptr;
-      for (const auto& f : manifest.files)
+      for (const auto& f : expectedFiles)
         if (f.folder == folder && f.name == name) expected = &f;
       if (!expected) state.unexpected.push_back(std::string(folder) + "/" + name);
-      else if (SameAs(entry.path(), *expected)) ++state.exact;
+      else if (SameAsManifest(entry.path(), *expected)) ++state.exact;
       else state.wrong.push_back(std::string(folder) + "/" + name);
     }
   }
@@ -158,7 +155,10 @@ TEST(Kill, FilesWholeAtAnyMoment) {
   ProgramRun whole = RunLritrx(receive, tmp.path());
   auto length = std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - begin);
   ASSERT_EQ(whole.status, 0) << whole.err;
-  ASSERT_EQ(Inspect(pass.manifest, tmp.path() / "out").exact, pass.manifest.files.size());
+  // The files of the pass and the bulletin unpacked from its ZIS archive.
+  const std::vector<sim::ManifestFile> expected = ExpectedOutput(pass.manifest, tmp.path() / "out");
+  ASSERT_GT(expected.size(), pass.manifest.files.size());
+  ASSERT_EQ(Inspect(expected, tmp.path() / "out").exact, expected.size());
   // The products of the pass are the same each time it comes round.
   const Products reference = ReadProducts(tmp.path() / "out");
   ASSERT_FALSE(reference.files.empty());
@@ -172,18 +172,18 @@ TEST(Kill, FilesWholeAtAnyMoment) {
     run.Signal(SIGKILL);
     ProgramRun r = run.Wait();
     if (r.signal == SIGKILL) ++killedMidRun;
-    FolderState state = Inspect(pass.manifest, tmp.path() / "out");
+    FolderState state = Inspect(expected, tmp.path() / "out");
     EXPECT_TRUE(state.wrong.empty()) << "trial " << trial << ": " << state.wrong.front();
     EXPECT_TRUE(state.unexpected.empty()) << "trial " << trial << ": " << state.unexpected.front();
     for (const auto& [path, bytes] : ReadProducts(tmp.path() / "out").files) {
-      auto expected = reference.files.find(path);
-      EXPECT_TRUE(expected != reference.files.end() && expected->second == bytes)
+      auto product = reference.files.find(path);
+      EXPECT_TRUE(product != reference.files.end() && product->second == bytes)
           << "trial " << trial << ": " << path;
     }
   }
   EXPECT_GE(killedMidRun, 8);
   ProgramRun next = RunLritrx({"receive", "-o", "out", "-q"}, tmp.path());
-  EXPECT_EQ(Inspect(pass.manifest, tmp.path() / "out").temporaries, 0u) << next.err;
+  EXPECT_EQ(Inspect(expected, tmp.path() / "out").temporaries, 0u) << next.err;
   EXPECT_EQ(ReadProducts(tmp.path() / "out").temporaries, 0u);
 }
 
@@ -213,7 +213,8 @@ TEST(Stop, SignalEndsRunCleanly) {
               std::string::npos) << json;
     EXPECT_NE(json.find("\"files_written\": " + std::to_string(manifest.files.size())),
               std::string::npos) << json;
-    EXPECT_EQ(Inspect(manifest, tmp.path() / "out").exact, manifest.files.size());
+    auto expected = ExpectedOutput(manifest, tmp.path() / "out");
+    EXPECT_EQ(Inspect(expected, tmp.path() / "out").exact, expected.size());
     // The processor's last lines reached the log.
     EXPECT_NE(ReadText(tmp.path() / "out/console.log").find("GOES Processor Destructor"),
               std::string::npos);
@@ -276,8 +277,9 @@ TEST(Unwritable, ReadOnlyFolder) {
   ProgramRun r = RunLritrx({"receive", "pass.cadu", "-f", "cadu", "-o", "out"}, tmp.path());
   ExpectLritFilesLost(r, pass.manifest,
                       readOnly.mounted() ? "Read-only file system" : "Permission denied");
-  FolderState state = Inspect(pass.manifest, tmp.path() / "out");
-  EXPECT_EQ(state.exact, pass.manifest.files.size() - LritFiles(pass.manifest));
+  auto expected = ExpectedOutput(pass.manifest, tmp.path() / "out");
+  FolderState state = Inspect(expected, tmp.path() / "out");
+  EXPECT_EQ(state.exact, expected.size() - LritFiles(pass.manifest));
   EXPECT_EQ(Count(r.out, "written out/lrit/"), 0u) << r.out;
   if (!readOnly.mounted()) fs::permissions(tmp.path() / "out/lrit", fs::perms::owner_all);
 }
@@ -299,12 +301,13 @@ TEST(Unwritable, FullFolder) {
     r = RunShell("ulimit -f 200 && LRITRX receive pass.sym -o out -q", tmp.path());
   }
   EXPECT_EQ(r.status, 1) << r.err;
-  FolderState state = Inspect(manifest, tmp.path() / "out");
+  auto expected = ExpectedOutput(manifest, tmp.path() / "out");
+  FolderState state = Inspect(expected, tmp.path() / "out");
   EXPECT_TRUE(state.wrong.empty()) << state.wrong.front();
   EXPECT_EQ(state.temporaries, 0u);
   size_t lost = Count(r.err, "lritrx receive: not written: ");
   EXPECT_GT(lost, 0u) << r.err;
-  EXPECT_EQ(state.exact + lost, manifest.files.size()) << r.err;
+  EXPECT_EQ(state.exact + lost, expected.size()) << r.err;
   EXPECT_NE(r.err.find(full.mounted() ? "No space left on device" : "File too large"),
             std::string::npos) << r.err;
 }
@@ -349,7 +352,8 @@ TEST(Links, PlantedLinksNotFollowed) {
                             "out/stats.json"}, tmp.path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(ReadText(tmp.path() / "victim") == "keep me") << "the file outside was changed";
-  EXPECT_EQ(Inspect(pass.manifest, tmp.path() / "out").exact, pass.manifest.files.size());
+  auto expected = ExpectedOutput(pass.manifest, tmp.path() / "out");
+  EXPECT_EQ(Inspect(expected, tmp.path() / "out").exact, expected.size());
   EXPECT_FALSE(fs::is_symlink(tmp.path() / "out/stats.json"));
 
   // The console log is appended to, so a link there is refused outright.
@@ -374,7 +378,8 @@ TEST(Pipe, ClosedStandardOutput) {
       "(LRITRX receive long.cadu -f cadu -o out --console --ber-rate 1; echo $? >status) | head -1",
       tmp.path());
   EXPECT_EQ(ReadText(tmp.path() / "status"), "0\n") << r.err;
-  EXPECT_EQ(Inspect(pass.manifest, tmp.path() / "out").exact, pass.manifest.files.size());
+  auto expected = ExpectedOutput(pass.manifest, tmp.path() / "out");
+  EXPECT_EQ(Inspect(expected, tmp.path() / "out").exact, expected.size());
   EXPECT_NE(ReadText(tmp.path() / "out/console.log").find("lritrx: standard output: Broken pipe"),
             std::string::npos);
   EXPECT_NE(r.err.find("files     " + std::to_string(30 * pass.manifest.files.size()) + " written"),

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "CapturedConsole.h"
+#include "ManifestCheck.h"
 #include "RunProgram.h"
 #include "TempFolder.h"
 #include "lritrx/ChainReceiver.h"
@@ -121,16 +122,29 @@ TEST(Program, SpacecraftFilter) {
   TempFolder tmp;
   ASSERT_EQ(RunLritrx({"simulate", "--out", "pass.cadu", "--content", "small", "--format", "cadu"},
                       tmp.path()).status, 0);
-  // The simulator's frames come from spacecraft 42.
-  for (const auto& [scid, files] : {std::pair{"42", 7}, std::pair{"7", 0}}) {
+  auto manifest = sim::ParseManifest(ReadText(tmp.path() / "pass.cadu.json"));
+  ASSERT_TRUE(manifest);
+  // The simulator's frames come from spacecraft 42: all of the pass (and
+  // the bulletin unpacked from its archive) or nothing.
+  for (const auto& [scid, all] : {std::pair{"42", true}, std::pair{"7", false}}) {
     fs::remove_all(tmp.path() / "out");
     ProgramRun r = RunLritrx({"receive", "pass.cadu", "--format", "cadu", "--out", "out", "--quiet",
                               "--scid", scid}, tmp.path());
     ASSERT_EQ(r.status, 0) << r.err;
-    size_t n = 0;
-    for (const char* folder : {"out/lrit", "out/emwin"})
-      for (const auto& e : fs::directory_iterator(tmp.path() / folder)) n += e.is_regular_file();
-    EXPECT_EQ(n, size_t(files)) << scid;
+    std::set<std::string> names;
+    for (const char* folder : {"lrit", "emwin"})
+      for (const auto& e : fs::directory_iterator(tmp.path() / "out" / folder))
+        if (e.is_regular_file()) names.insert(std::string(folder) + "/" + e.path().filename().string());
+    std::set<std::string> expected;
+    if (all)
+      for (const sim::ManifestFile& f : ExpectedOutput(*manifest, tmp.path() / "out")) {
+        expected.insert(f.folder + "/" + f.name);
+        EXPECT_TRUE(SameAsManifest(tmp.path() / "out" / f.folder / f.name, f)) << f.name;
+      }
+    EXPECT_EQ(names, expected) << scid;
+    if (all) {
+      EXPECT_GT(expected.size(), manifest->files.size());
+    }
   }
   EXPECT_EQ(RunLritrx({"receive", "pass.cadu", "--scid", "256"}, tmp.path()).status, 2);
 }
