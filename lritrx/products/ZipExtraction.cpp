@@ -1,6 +1,6 @@
 #include "lritrx/products/ZipExtraction.h"
 
-#include <unzip.h>
+#include <minizip/unzip.h>
 #include <zlib.h>
 
 #include <algorithm>
