@@ -1,7 +1,7 @@
 #include "Sarnavel/receiver/BitsChanged.h"
 
 #include <cstring>
-#if defined(__x86_64__) && __has_include(<sys/platform/x86.h>)
+#if defined(__x86_64__) && __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 #endif
 

@@ -8,7 +8,7 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-#if __has_include(<sys/platform/x86.h>)
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 #endif
 
@@ -17,7 +17,8 @@ namespace rsfast {
 // The C library's answer is worked out by the loader before any code runs,
 // so it is right even for a decoder built during static initialisation;
 // the compiler's own probe (kept for C libraries without one, with the
-// explicit init for the same reason) would run its CPUID sequence again in
+// explicit init for the same reason; and for clang, whose C++ refuses the
+// C library header's C helpers) would run its CPUID sequence again in
 // every library at load.
 bool CpuHasSse41() {
 #if defined(CPU_FEATURE_ACTIVE)
