@@ -19,8 +19,8 @@ constexpr uint16_t kStored = 0, kDeflated = 8;
 constexpr uint16_t kMaximumCompression = 2;     // general purpose flag bits 1-2 for level 9
 constexpr uint16_t kUtf8Name = 0x0800;          // general purpose flag bit 11
 // A member is stored instead when deflating does not make it smaller, as
-// long as the deflated bytes fit one 8 KiB output buffer (as the archives
-// of the usual ZIP library are).
+// long as the deflated bytes fit one 8 KiB output buffer: libzip's rule,
+// which made these archives before, so that they keep their bytes.
 constexpr size_t kStoreWindow = 8192;
 
 void Put16(std::vector<uint8_t>& out, uint32_t v) {
@@ -32,7 +32,7 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
   Put16(out, v >> 16);
 }
 
-// Raw deflate (no zlib wrapper) at the highest level; empty on failure.
+// Raw deflate (no zlib wrapper) at the highest level; false on failure.
 bool Deflate(const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
   z_stream z{};
   if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) return false;
