@@ -1,20 +1,49 @@
 #include "lritrx/products/ZipExtraction.h"
 
-#include <zip.h>
+#include <minizip/unzip.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace lritrx {
 namespace {
 
-constexpr zip_int64_t kMaxMembers = 10000;
+constexpr uint64_t kMaxMembers = 10000;
+constexpr int kStored = 0, kDeflated = 8;
+constexpr unsigned long kEncrypted = 1;  // general purpose flag bit 0
+
+// The archive as minizip's stream: reads and seeks within the bytes given.
+struct MemoryStream {
+  const uint8_t* data;
+  uint64_t size;
+  uint64_t at = 0;
+};
+
+voidpf OpenStream(voidpf opaque, const void*, int) { return opaque; }
+uLong ReadStream(voidpf, voidpf stream, void* buffer, uLong length) {
+  auto* s = static_cast<MemoryStream*>(stream);
+  const uint64_t n = std::min<uint64_t>(length, s->size - s->at);
+  std::memcpy(buffer, s->data + s->at, size_t(n));
+  s->at += n;
+  return uLong(n);
+}
+uLong WriteStream(voidpf, voidpf, const void*, uLong) { return 0; }
+ZPOS64_T TellStream(voidpf, voidpf stream) { return static_cast<MemoryStream*>(stream)->at; }
+long SeekStream(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  auto* s = static_cast<MemoryStream*>(stream);
+  const uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET ? 0 : origin == ZLIB_FILEFUNC_SEEK_CUR ? s->at : s->size;
+  if (offset > s->size - base) return -1;
+  s->at = base + offset;
+  return 0;
+}
+int CloseStream(voidpf, voidpf) { return 0; }
+int StreamError(voidpf, voidpf) { return 0; }
 
 struct ArchiveCloser {
-  void operator()(zip_t* z) const { zip_discard(z); }
-};
-struct MemberCloser {
-  void operator()(zip_file_t* f) const { zip_fclose(f); }
+  void operator()(void* z) const { unzClose(z); }
 };
 
 std::string Printable(const std::string& name) {
@@ -65,49 +94,95 @@ ZipContents ReadZipArchive(const uint8_t* data, size_t size, uint64_t limitBytes
     out.refused = why;
     return out;
   };
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(data, size, 0, &error);
-  if (!source) {
-    zip_error_fini(&error);
-    return refuse("cannot read the archive");
+  MemoryStream stream{data, size};
+  zlib_filefunc64_def io{OpenStream, ReadStream, WriteStream, TellStream, SeekStream, CloseStream, StreamError, &stream};
+  std::unique_ptr<void, ArchiveCloser> archive(unzOpen2_64("", &io));
+  if (!archive) return refuse("not a ZIP archive");
+  unz_global_info64 global;
+  if (unzGetGlobalInfo64(archive.get(), &global) != UNZ_OK || global.number_entry > kMaxMembers)
+    return refuse("too many members");
+
+  // Every name is looked at before anything is unpacked.
+  struct Listed {
+    std::string name;
+    unz_file_info64 info;
+    unz64_file_pos position;
+  };
+  std::vector<Listed> listed;
+  std::vector<char> name(65536);
+  for (int r = global.number_entry ? unzGoToFirstFile(archive.get()) : UNZ_END_OF_LIST_OF_FILE; r != UNZ_END_OF_LIST_OF_FILE;
+       r = unzGoToNextFile(archive.get())) {
+    Listed entry;
+    if (r != UNZ_OK || unzGetCurrentFileInfo64(archive.get(), &entry.info, name.data(), uLong(name.size()), nullptr, 0,
+                                               nullptr, 0) != UNZ_OK ||
+        unzGetFilePos64(archive.get(), &entry.position) != UNZ_OK)
+      return refuse("unreadable member name");
+    entry.name.assign(name.data(), entry.info.size_filename);
+    if (!IsSafeMemberName(entry.name)) return refuse("unsafe member name '" + Printable(entry.name) + "'");
+    listed.push_back(std::move(entry));
   }
-  std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open_from_source(source, ZIP_RDONLY, &error));
-  if (!archive) {
-    zip_source_free(source);
-    zip_error_fini(&error);
-    return refuse("not a ZIP archive");
-  }
-  zip_error_fini(&error);
-  zip_int64_t count = zip_get_num_entries(archive.get(), 0);
-  if (count < 0 || count > kMaxMembers) return refuse("too many members");
+
   uint64_t total = 0;
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const char* raw = zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_RAW);
-    if (!raw) return refuse("unreadable member name");
-    std::string name = raw;
-    if (!IsSafeMemberName(name)) return refuse("unsafe member name '" + Printable(name) + "'");
-  }
-  for (zip_int64_t i = 0; i < count; ++i) {
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
-        st.size > limitBytes - total)
+  std::vector<uint8_t> packed(65536), chunk(65536);
+  for (Listed& entry : listed) {
+    const unz_file_info64& info = entry.info;
+    if (info.uncompressed_size > limitBytes - total)
       return refuse("expands beyond " + std::to_string(limitBytes) + " bytes");
-    std::unique_ptr<zip_file_t, MemberCloser> member(zip_fopen_index(archive.get(), zip_uint64_t(i), 0));
-    if (!member) return refuse("cannot read member '" + Printable(zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_RAW)) + "'");
+    // The compressed bytes are taken as they are and inflated here, so that
+    // what a member expands to is counted as it comes, whatever size it
+    // states.
+    int method = 0, level = 0;
+    if ((info.flag & kEncrypted) || (info.compression_method != kStored && info.compression_method != kDeflated) ||
+        unzGoToFilePos64(archive.get(), &entry.position) != UNZ_OK ||
+        unzOpenCurrentFile2(archive.get(), &method, &level, 1) != UNZ_OK)
+      return refuse("cannot read member '" + Printable(entry.name) + "'");
     ZipMember m;
-    m.name = zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_RAW);
-    uint8_t chunk[65536];
-    for (;;) {
-      zip_int64_t n = zip_fread(member.get(), chunk, sizeof chunk);
-      if (n < 0) return refuse("damaged member '" + Printable(m.name) + "'");
-      if (n == 0) break;
-      // The stated sizes are the sender's word: the bytes are counted.
-      total += uint64_t(n);
-      if (total > limitBytes) return refuse("expands beyond " + std::to_string(limitBytes) + " bytes");
-      m.bytes.insert(m.bytes.end(), chunk, chunk + n);
+    m.name = entry.name;
+    const std::string damaged = "damaged member '" + Printable(m.name) + "'";
+    const std::string beyond = "expands beyond " + std::to_string(limitBytes) + " bytes";
+    z_stream z{};
+    if (method == kDeflated && inflateInit2(&z, -MAX_WBITS) != Z_OK) {
+      unzCloseCurrentFile(archive.get());
+      return refuse(damaged);
     }
+    std::unique_ptr<z_stream, int (*)(z_stream*)> inflater(method == kDeflated ? &z : nullptr, inflateEnd);
+    bool ended = method == kStored;
+    const char* failure = nullptr;
+    for (;;) {
+      const int n = unzReadCurrentFile(archive.get(), packed.data(), unsigned(packed.size()));
+      if (n < 0) failure = damaged.c_str();
+      if (n <= 0) break;
+      if (method == kStored) {
+        total += uint64_t(n);
+        if (total > limitBytes) failure = beyond.c_str();
+        else m.bytes.insert(m.bytes.end(), packed.data(), packed.data() + n);
+      } else {
+        z.next_in = packed.data();
+        z.avail_in = uInt(n);
+        // On while input is left, or while output filled the whole chunk
+        // (more may be waiting inside the inflater).
+        while (!failure && !ended) {
+          z.next_out = chunk.data();
+          z.avail_out = uInt(chunk.size());
+          const int r = inflate(&z, Z_NO_FLUSH);
+          if (r == Z_BUF_ERROR) break;  // nothing to do without more input
+          if (r != Z_OK && r != Z_STREAM_END) failure = damaged.c_str();
+          ended = r == Z_STREAM_END;
+          const size_t produced = chunk.size() - z.avail_out;
+          // The stated sizes are the sender's word: the bytes are counted.
+          total += produced;
+          if (total > limitBytes) failure = beyond.c_str();
+          else m.bytes.insert(m.bytes.end(), chunk.data(), chunk.data() + produced);
+          if (z.avail_in == 0 && z.avail_out > 0) break;
+        }
+      }
+      if (failure || (ended && method == kDeflated)) break;
+    }
+    unzCloseCurrentFile(archive.get());
+    if (!failure && (!ended || m.bytes.size() != info.uncompressed_size ||
+                     crc32_z(0, m.bytes.data(), m.bytes.size()) != info.crc))
+      failure = damaged.c_str();
+    if (failure) return refuse(failure);
     out.members.push_back(std::move(m));
   }
   return out;

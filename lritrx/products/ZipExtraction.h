@@ -1,9 +1,11 @@
 #pragma once
 // The members of a ZIP archive of EMWIN bulletins, read in memory with
-// libzip. An archive is taken whole or not at all: it is refused when any
-// member name could lead out of the bulletin folder (absolute, "..", a
-// separator, control characters) or when its members expand beyond the
-// limit (zip bombs); nothing of a refused archive is written.
+// minizip (the archive's records) and zlib (deflated members). An archive
+// is taken whole or not at all: it is refused when any member name could
+// lead out of the bulletin folder (absolute, "..", a separator, control
+// characters), when its members expand beyond the limit (zip bombs) or
+// when a member is encrypted, coded otherwise than stored or deflated, or
+// damaged; nothing of a refused archive is written.
 #include <cstddef>
 #include <cstdint>
 #include <string>
