@@ -16,8 +16,15 @@ class JsonObject {
   JsonObject& Raw(const char* key, const std::string& value) {
     text_ += first_ ? "" : ",";
     first_ = false;
-    text_ += oneLine_ ? (text_.size() > 1 ? " " : "") : "\n" + std::string(2 * (depth_ + 1), ' ');
-    text_ += JsonString(key) + ": " + value;
+    if (!oneLine_) {
+      text_ += '\n';
+      text_.append(2 * (depth_ + 1), ' ');
+    } else if (text_.size() > 1) {
+      text_ += ' ';
+    }
+    text_ += JsonString(key);
+    text_ += ": ";
+    text_ += value;
     return *this;
   }
   JsonObject& Number(const char* key, uint64_t v) { return Raw(key, std::to_string(v)); }
@@ -31,7 +38,14 @@ class JsonObject {
 
   std::string Close() const {
     if (first_) return "{}";
-    return "{" + text_ + (oneLine_ ? "}" : "\n" + std::string(2 * depth_, ' ') + "}");
+    std::string out(1, '{');
+    out += text_;
+    if (!oneLine_) {
+      out += '\n';
+      out.append(2 * depth_, ' ');
+    }
+    out += '}';
+    return out;
   }
 
  private:

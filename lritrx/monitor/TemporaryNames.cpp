@@ -59,7 +59,9 @@ size_t ClearFolder(const std::string& folder, int depth) {
 bool IsTemporaryName(const std::string& name) { return Sarnavel::IsTemporaryOutputName(name); }
 
 std::string TemporaryNameFor(const std::string& finalName, uint64_t token) {
-  std::string out = "." + finalName.substr(0, kNameBytesKept) + ".";
+  std::string out(1, '.');
+  out.append(finalName, 0, kNameBytesKept);
+  out += '.';
   for (size_t i = 0; i < kTokenBytes; ++i) {
     out += kTokenAlphabet[token % kAlphabetSize];
     token /= kAlphabetSize;
