@@ -141,6 +141,13 @@ void ProductStage::LritArrived(const std::string& path, const std::vector<uint8_
   }
 }
 
+bool ProductStage::IsUnwantedBulletin(const std::string& path) const {
+  const std::string name = fs::path(path).filename().string();
+  if (fs::path(path).parent_path().filename() != "emwin" || IsZipName(name) || filter_.Wanted(name)) return false;
+  std::error_code ec;
+  return fs::equivalent(path, fs::path(options_.outDir) / "emwin" / name, ec);
+}
+
 void ProductStage::EmwinArrived(const std::string& path, const std::vector<uint8_t>& bytes) {
   const std::string name = fs::path(path).filename().string();
   const std::string target = fs::path(options_.outDir) / "emwin" / name;

@@ -53,6 +53,12 @@ class ProductStage {
   void FileArrived(const std::string& path);
   // The same with the file's contents read already (nullopt: unreadable).
   void FileArrived(const std::string& path, const std::optional<std::vector<uint8_t>>& bytes);
+  // A bulletin the receiver wrote into this stage's own emwin folder that
+  // the filter leaves out: such a file is removed where it lies. Reads only
+  // the options, so another thread may ask while the stage works.
+  bool IsUnwantedBulletin(const std::string& path) const;
+  // One such file removed by the caller, counted in order with the rest.
+  void FilteredOut() { ++counts_.filteredOut; }
   // The stream ended: images still in progress are written.
   void Finish();
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <system_error>
 
 #include "lritrx/FileBytes.h"
@@ -32,8 +33,14 @@ ProductWorker::~ProductWorker() { Drain(); }
 
 void ProductWorker::FileArrived(const std::string& path) {
   Arrival a{path, -1};
-  do a.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  while (a.fd < 0 && errno == EINTR);
+  if (stage_.IsUnwantedBulletin(path)) {
+    a.removed = true;
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+  } else {
+    do a.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    while (a.fd < 0 && errno == EINTR);
+  }
   if (!thread_.joinable()) {
     Handle(a);
     return;
@@ -76,6 +83,10 @@ void ProductWorker::Run() {
 }
 
 void ProductWorker::Handle(const Arrival& a) {
+  if (a.removed) {
+    stage_.FilteredOut();
+    return;
+  }
   if (a.fd < 0) {
     stage_.FileArrived(a.path);
     return;

@@ -4,7 +4,9 @@
 // over in the order written and the stage sees exactly what it would see on
 // the reception thread: each file is opened as it is told, so that a later
 // file of the same name (or a bulletin the stage removes) cannot stand in
-// for it. At most `kQueued` files wait; past that the receiver waits for
+// for it. Bulletins the filter leaves out are removed as they are told, on
+// the receiver's thread, so that the removal cannot meet a later file of the
+// same name being written. At most `kQueued` files wait; past that the receiver waits for
 // room, which keeps open descriptors and memory bounded.
 #include <condition_variable>
 #include <cstddef>
@@ -40,6 +42,7 @@ class ProductWorker {
   struct Arrival {
     std::string path;
     int fd = -1;  // -1: read by its path
+    bool removed = false;  // an unwanted bulletin, removed when told
   };
   void Run();
   void Handle(const Arrival& a);
