@@ -91,13 +91,18 @@ class ChainReporter : public benchmark::ConsoleReporter {
       if (rate == run.counters.end()) continue;
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "best") best[run.run_name.str()] = rate->second.value;
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      if (run.run_type == Run::RT_Aggregate || !medians_.count(run.run_name.str()))
+      if (run.run_type == Run::RT_Aggregate || !medians_.count(run.run_name.str())) {
         rates[run.run_name.str()] = rate->second.value;
+        // The same symbols over the time the core was busy, without the
+        // waits for the disk.
+        if (run.cpu_accumulated_time > 0)
+          cpuRates[run.run_name.str()] = rate->second.value * run.real_accumulated_time / run.cpu_accumulated_time;
+      }
       if (run.run_type == Run::RT_Aggregate) medians_[run.run_name.str()] = true;
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> rates, best;
+  std::map<std::string, double> rates, cpuRates, best;
 
  private:
   std::map<std::string, bool> medians_;
@@ -117,6 +122,8 @@ int main(int argc, char** argv) {
                 rate / lritrx::kHritSymbolRate);
     if (reporter.best.count(name))
       std::printf(" (fastest repetition %.1fx)", reporter.best[name] / lritrx::kHritSymbolRate);
+    if (reporter.cpuRates.count(name))
+      std::printf("; over CPU time %.1fx", reporter.cpuRates[name] / lritrx::kHritSymbolRate);
     std::printf("\n");
   }
   // With the product stage (the default) and the receive chain alone.
