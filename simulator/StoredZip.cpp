@@ -1,24 +1,10 @@
 #include "simulator/StoredZip.h"
 
+#include "simulator/ZipRecords.h"
+
 #include <array>
 
 namespace sim {
-namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
-// 12:00:00 on 24 December 2026, in MS-DOS form.
-constexpr uint16_t kDosTime = 12 << 11;
-constexpr uint16_t kDosDate = ((2026 - 1980) << 9) | (12 << 5) | 24;
-
-}  // namespace
 
 uint32_t ZipCrc32(const uint8_t* data, size_t length) {
   static const std::array<uint32_t, 256> table = [] {
@@ -45,8 +31,8 @@ std::vector<uint8_t> StoredZip(const std::vector<ZipMember>& members) {
     Put16(out, 10);          // version needed: 1.0
     Put16(out, 0);           // flags
     Put16(out, 0);           // stored
-    Put16(out, kDosTime);
-    Put16(out, kDosDate);
+    Put16(out, kZipMemberTime);
+    Put16(out, kZipMemberDate);
     Put32(out, crc);
     Put32(out, size);
     Put32(out, size);
@@ -60,8 +46,8 @@ std::vector<uint8_t> StoredZip(const std::vector<ZipMember>& members) {
     Put16(directory, 10);
     Put16(directory, 0);
     Put16(directory, 0);
-    Put16(directory, kDosTime);
-    Put16(directory, kDosDate);
+    Put16(directory, kZipMemberTime);
+    Put16(directory, kZipMemberDate);
     Put32(directory, crc);
     Put32(directory, size);
     Put32(directory, size);

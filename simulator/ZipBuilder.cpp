@@ -1,16 +1,13 @@
 #include "simulator/ZipBuilder.h"
 
+#include "simulator/ZipRecords.h"
+
 #include <zlib.h>
 
 #include <algorithm>
 
 namespace sim {
 namespace {
-
-// 2026-12-24 12:00:00 as an MS-DOS time and date (local header and central
-// directory), so that the same members always make the same bytes.
-constexpr uint16_t kMemberTime = (12 << 11) | (0 << 5) | (0 / 2);
-constexpr uint16_t kMemberDate = ((2026 - 1980) << 9) | (12 << 5) | 24;
 
 constexpr uint16_t kVersionNeeded = 20;         // 2.0: deflate
 constexpr uint16_t kVersionMadeBy = 0x033F;     // Unix, 6.3
@@ -22,15 +19,6 @@ constexpr uint16_t kUtf8Name = 0x0800;          // general purpose flag bit 11
 // long as the deflated bytes fit one 8 KiB output buffer: libzip's rule,
 // which made these archives before, so that they keep their bytes.
 constexpr size_t kStoreWindow = 8192;
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(uint8_t(v));
-  out.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
 
 // Raw deflate (no zlib wrapper) at the highest level; false on failure.
 bool Deflate(const std::vector<uint8_t>& in, std::vector<uint8_t>& out) {
@@ -71,8 +59,8 @@ void PutCommonFields(std::vector<uint8_t>& out, const Entry& e, const std::strin
   Put16(out, kVersionNeeded);
   Put16(out, e.flags);
   Put16(out, e.method);
-  Put16(out, kMemberTime);
-  Put16(out, kMemberDate);
+  Put16(out, kZipMemberTime);
+  Put16(out, kZipMemberDate);
   Put32(out, e.crc);
   Put32(out, e.compressed);
   Put32(out, e.size);
