@@ -4,9 +4,8 @@
 #include <cstdint>
 #include <cmath>
 #include <numbers>
-#if (defined(__x86_64__) || defined(__i386__)) && __has_include(<sys/platform/x86.h>) && !defined(__clang__)
-#include <sys/platform/x86.h>
-#endif
+
+#include "cpu/CpuFeatures.h"
 
 namespace Phasor {
 
@@ -14,20 +13,10 @@ namespace {
 constexpr float kPowerStep = 1.0f / 1024.0f;
 constexpr double kMaxRate = 2e-3;  // as in the loop
 
-bool HasAvx2() {
-#if (defined(__x86_64__) || defined(__i386__)) && defined(CPU_FEATURE_ACTIVE)
-  // The C library's answer, known since load: no CPU probe of our own.
-  return CPU_FEATURE_ACTIVE(AVX2);
-#elif defined(__x86_64__) || defined(__i386__)
-  return __builtin_cpu_supports("avx2");
-#else
-  return false;
-#endif
-}
 }  // namespace
 
 ClockRecovery::ClockRecovery(double sps, float alpha, float loopBandwidth)
-    : filter(sps, alpha), nominal(sps), avx2(HasAvx2()) {
+    : filter(sps, alpha), nominal(sps), avx2(cpu::HasAvx2()) {
   history.assign(Kept(), Sample(0, 0));
   next = double(Kept()) + nominal;
   SetLoopBandwidth(loopBandwidth);

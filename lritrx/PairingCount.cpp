@@ -5,10 +5,9 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
-#include <sys/platform/x86.h>
 #endif
-#endif
+
+#include "cpu/CpuFeatures.h"
 
 namespace lritrx {
 namespace {
@@ -110,12 +109,8 @@ __attribute__((target("popcnt"))) PairingCount CountPopcnt(const uint8_t* symbol
 using CountFunction = PairingCount (*)(const uint8_t*, const uint8_t*, uint8_t);
 
 CountFunction ChooseCount() {
-#if defined(__x86_64__) && defined(CPU_FEATURE_ACTIVE)
-  // The C library's answer, known since load: no CPU probe of our own.
-  if (CPU_FEATURE_ACTIVE(POPCNT)) return CountPopcnt;
-#elif defined(__x86_64__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("popcnt")) return CountPopcnt;
+#if defined(__x86_64__)
+  if (cpu::HasPopcnt()) return CountPopcnt;
 #endif
   return CountPortable;
 }

@@ -1,9 +1,8 @@
 #include "Sarnavel/receiver/BitsChanged.h"
 
 #include <cstring>
-#if defined(__x86_64__) && __has_include(<sys/platform/x86.h>) && !defined(__clang__)
-#include <sys/platform/x86.h>
-#endif
+
+#include "cpu/CpuFeatures.h"
 
 namespace {
 
@@ -32,12 +31,8 @@ __attribute__((target("popcnt"))) int CountPopcnt(const uint8_t* before, const u
 using CountFunction = int (*)(const uint8_t*, const uint8_t*, int);
 
 CountFunction Choose() {
-#if defined(__x86_64__) && defined(CPU_FEATURE_ACTIVE)
-  // The C library's answer, known since load: no CPU probe of our own.
-  if (CPU_FEATURE_ACTIVE(POPCNT)) return CountPopcnt;
-#elif defined(__x86_64__)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("popcnt")) return CountPopcnt;
+#if defined(__x86_64__)
+  if (cpu::HasPopcnt()) return CountPopcnt;
 #endif
   return CountPortable;
 }

@@ -5,37 +5,15 @@
 #include <cstdint>
 
 #include "Sarnavel/reedsolomon/RemainderKernels.h"
+#include "cpu/CpuFeatures.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
-#include <sys/platform/x86.h>
-#endif
 
 namespace rsfast {
 
-// The C library's answer is worked out by the loader before any code runs,
-// so it is right even for a decoder built during static initialisation;
-// the compiler's own probe (kept for C libraries without one, with the
-// explicit init for the same reason; and for clang, whose C++ refuses the
-// C library header's C helpers) would run its CPUID sequence again in
-// every library at load.
-bool CpuHasSse41() {
-#if defined(CPU_FEATURE_ACTIVE)
-  return CPU_FEATURE_ACTIVE(SSE4_1);
-#else
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("sse4.1");
-#endif
-}
-bool CpuHasAvx2() {
-#if defined(CPU_FEATURE_ACTIVE)
-  return CPU_FEATURE_ACTIVE(AVX2);
-#else
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-#endif
-}
+bool CpuHasSse41() { return cpu::HasSse41(); }
+bool CpuHasAvx2() { return cpu::HasAvx2(); }
 
 namespace {
 
