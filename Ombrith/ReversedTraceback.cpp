@@ -48,6 +48,17 @@ uint64_t ReverseBits(uint64_t x) {
   return ((x >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((x & 0x0F0F0F0F0F0F0F0Fu) << 4);
 }
 
+// A history as one walk of 122 steps leaves it (the decision of step s, 0 =
+// the newest, in bit 121 - s; the first one output, step 58, in bit 63) as
+// the block's 8 bytes: the first bit found is the last in time, bit 0 of
+// byte 7.
+void Output(uint64_t history, uint8_t* out) {
+  const uint64_t bits = ReverseBits(history);
+  uint8_t result[8];
+  for (int byte = 0; byte < 8; ++byte) result[7 - byte] = static_cast<uint8_t>(bits >> (8 * byte));
+  std::memcpy(out, result, sizeof result);
+}
+
 // N tracebacks at once (of different blocks), their walks side by side.
 template <int N, class Words>
 void Traceback(const Words (&words)[N], uint8_t* const (&proc_data)[N]) {
@@ -84,14 +95,7 @@ void Traceback(const Words (&words)[N], uint8_t* const (&proc_data)[N]) {
       third[n] = second[n];
       Walk(words[n], kThirdStart, kGuessedBits, third[n]);
     }
-    // As one walk of 122 steps would leave it: the decision of step s (0 = the
-    // newest) in bit 121 - s, the first one output (step 58) in bit 63.
-    const uint64_t history = (first[n] & 0xF) << 60 | (second[n] & kLow30) << kGuessedBits | (third[n] & kLow30);
-    // The first bit found is the last in time: bit 0 of byte 7.
-    const uint64_t bits = ReverseBits(history);
-    uint8_t result[8];
-    for (int byte = 0; byte < 8; ++byte) result[7 - byte] = static_cast<uint8_t>(bits >> (8 * byte));
-    std::memcpy(proc_data[n], result, sizeof result);
+    Output((first[n] & 0xF) << 60 | (second[n] & kLow30) << kGuessedBits | (third[n] & kLow30), proc_data[n]);
   }
 }
 
@@ -123,13 +127,6 @@ struct Run {
 };
 
 bool Met(uint64_t a, uint64_t b) { return ((a ^ b) & 63) == 0; }
-
-void Output(uint64_t history, uint8_t* out) {
-  const uint64_t bits = ReverseBits(history);
-  uint8_t result[8];
-  for (int byte = 0; byte < 8; ++byte) result[7 - byte] = static_cast<uint8_t>(bits >> (8 * byte));
-  std::memcpy(out, result, sizeof result);
-}
 
 // Span k of each run (its block top - k, or the 58 steps below the run's
 // lowest block when `tail`). Returns, per run, whether the block's own walk
