@@ -26,7 +26,8 @@ voidpf OpenStream(voidpf opaque, const void*, int) { return opaque; }
 uLong ReadStream(voidpf, voidpf stream, void* buffer, uLong length) {
   auto* s = static_cast<MemoryStream*>(stream);
   const uint64_t n = std::min<uint64_t>(length, s->size - s->at);
-  std::memcpy(buffer, s->data + s->at, size_t(n));
+  // An empty archive has no bytes to point at.
+  if (n > 0) std::memcpy(buffer, s->data + s->at, size_t(n));
   s->at += n;
   return uLong(n);
 }

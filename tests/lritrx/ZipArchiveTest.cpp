@@ -135,4 +135,12 @@ TEST(ZipArchive, MembersBeyondTheLimitAreRefusedWhateverTheyState) {
             "expands beyond 1000 bytes");
 }
 
+// Nothing at all (an empty file has no bytes to point at) and a bare end
+// record are refused like any other non-archive.
+TEST(ZipArchive, EmptyInputIsNoArchive) {
+  EXPECT_EQ(lritrx::ReadZipArchive(nullptr, 0, lritrx::kDefaultZipLimit).refused, "not a ZIP archive");
+  const Bytes endOnly = {'P', 'K', 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_TRUE(lritrx::ReadZipArchive(endOnly.data(), endOnly.size(), lritrx::kDefaultZipLimit).members.empty());
+}
+
 }  // namespace
