@@ -56,11 +56,17 @@ foreach(lib Ombrith Veltrane Sarnavel Phasor)
 endforeach()
 
 if(TARGET lritrx)
-  # Found beside the libraries when installed anywhere; the build tree's
-  # own RPATH is dropped at install.
+  # Found beside the libraries when installed anywhere, and in the build
+  # tree, where the program sits one folder below lib/. The program is built
+  # with this path from the start: a build path that install rewrites ends in
+  # an empty entry, with which the loader would also look in the current
+  # folder.
   file(RELATIVE_PATH lrit_bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
-  set_target_properties(lritrx PROPERTIES INSTALL_RPATH "$ORIGIN/${lrit_bin_to_lib}"
-                                          BUILD_WITH_INSTALL_RPATH OFF)
+  set(lrit_program_rpath "$ORIGIN/${lrit_bin_to_lib}")
+  if(NOT lrit_bin_to_lib STREQUAL "../lib")
+    list(APPEND lrit_program_rpath "$ORIGIN/../lib")
+  endif()
+  set_target_properties(lritrx PROPERTIES INSTALL_RPATH "${lrit_program_rpath}" BUILD_WITH_INSTALL_RPATH ON)
   install(TARGETS lritrx RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/lritrx.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
           COMPONENT runtime)

@@ -116,8 +116,15 @@ run(readelf -d ${lritrx})
 if("${run_output}" MATCHES "${BUILD}")
   message(FATAL_ERROR "lritrx keeps a build-tree RPATH:\n${run_output}")
 endif()
-if(NOT ("${run_output}" MATCHES "R(UN)?PATH[^\n]*\\[\\$ORIGIN/\\.\\./${libdir}\\]"))
+# Where the library folder is not lib/, the build tree's lib/ follows.
+if(NOT ("${run_output}" MATCHES "R(UN)?PATH[^\n]*\\[\\$ORIGIN/\\.\\./${libdir}(:\\$ORIGIN/\\.\\./lib)?\\]"))
   message(FATAL_ERROR "lritrx: no RPATH $ORIGIN/../${libdir}:\n${run_output}")
+endif()
+# The program in the build tree: its run path has no empty entry, which
+# would have the loader look in the current folder.
+run(readelf -d ${BUILD}/lritrx/lritrx)
+if("${run_output}" MATCHES "R(UN)?PATH[^\n]*(\\[:|::|:\\])")
+  message(FATAL_ERROR "lritrx in the build tree has an empty run path entry:\n${run_output}")
 endif()
 run(ldd ${lritrx})
 foreach(lib Ombrith Veltrane Sarnavel)
