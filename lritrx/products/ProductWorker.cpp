@@ -1,8 +1,6 @@
 #include "lritrx/products/ProductWorker.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,23 +8,13 @@
 #include <system_error>
 
 #include "lritrx/FileBytes.h"
+#include "lritrx/QuietThread.h"
 
 namespace lritrx {
 
 ProductWorker::ProductWorker(ProductStage& stage) : stage_(stage) {
-  // The stop signals stay with the reception thread, whose blocking reads
-  // they interrupt; the new thread inherits the mask.
-  sigset_t stops, before;
-  sigemptyset(&stops);
-  sigaddset(&stops, SIGINT);
-  sigaddset(&stops, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stops, &before);
-  try {
-    thread_ = std::thread([this] { Run(); });
-  } catch (const std::system_error&) {
-    // No thread to be had: the stage runs on the caller's.
-  }
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  // Where no thread can be had, the stage runs on the caller's.
+  thread_ = StartWithoutStopSignals("lritrx-products", [this] { Run(); });
 }
 
 ProductWorker::~ProductWorker() { Drain(); }
