@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "Ombrith/Ombrith.h"
 #include "Veltrane/Veltrane.h"
+#include "lritrx/AheadDecoder.h"
 
 namespace lritrx {
 namespace {
@@ -22,14 +24,21 @@ constexpr size_t kEndPadding = 1024 + 32;
 }  // namespace
 
 
+ChainOptions StationChainOptions() {
+  ChainOptions options;
+  options.decodeAhead = std::thread::hardware_concurrency() > 1;
+  return options;
+}
+
 ChainReceiver::ChainReceiver(const ChainOptions& options, const Sarnavel::Settings& settings)
     : options_(options),
-      viterbi_(std::make_unique<Ombrith::Ombrith>()),
       nrzm_(std::make_unique<Veltrane::Veltrane>()),
       processor_(std::make_unique<Sarnavel::Sarnavel>(options.showIncoming, options.showCompleted,
                                                       options.berRate, settings)),
       restorer_(options.format == SymbolFormat::Vcdu ? CaduRestorer::Kind::Vcdu
                                                      : CaduRestorer::Kind::PlainCadu) {
+  if (options.decodeAhead && IsSymbols(options.format)) ahead_ = std::make_unique<AheadDecoder>();
+  else viterbi_ = std::make_unique<Ombrith::Ombrith>();
   batch_.reserve(kBatchBytes + 8);
   pending_.reserve(2 * 128 * kRunBlocks + 65536);
   recent_.reserve(4 * (PairingMonitor::kWindowBlocks + 2) * 128 + 128);
@@ -78,13 +87,20 @@ void ChainReceiver::Symbols(const uint8_t* data, size_t length, bool fromSigned)
   Pump(false);
 }
 
+void ChainReceiver::SkipSymbols() {
+  if (skipSymbols_ <= 0) return;
+  const size_t skipped = std::min(pending_.size() - pendingAt_, size_t(skipSymbols_));
+  skipSymbols_ -= int(skipped);
+  pendingAt_ += skipped;
+}
+
 void ChainReceiver::Pump(bool finishing) {
+  if (ahead_) {
+    PumpAhead(finishing);
+    return;
+  }
   for (;;) {
-    if (skipSymbols_ > 0) {
-      const size_t skipped = std::min(pending_.size() - pendingAt_, size_t(skipSymbols_));
-      skipSymbols_ -= int(skipped);
-      pendingAt_ += skipped;
-    }
+    SkipSymbols();
     const size_t blocks = (pending_.size() - pendingAt_) / 128;
     if (blocks == 0 || (!finishing && blocks < kRunBlocks)) break;
     DecodeRun(std::min(blocks, kRunBlocks));
@@ -101,29 +117,94 @@ void ChainReceiver::KeepRecent(const uint8_t* block) {
   if (recent_.size() > 4 * kKeep) recent_.erase(recent_.begin(), recent_.end() - kKeep);
 }
 
-void ChainReceiver::DecodeRun(size_t blocks) {
-  const uint8_t* symbols = pending_.data() + pendingAt_;
-  viterbi_->Decode27Block(symbols, blocks, decodedRun_);
+size_t ChainReceiver::AfterBlocks(const uint8_t* symbols, size_t blocks, const uint8_t* out) {
   size_t outputs = 0;
   for (size_t b = 0; b < blocks; ++b) {
     const uint8_t* block = symbols + 128 * b;
     KeepRecent(block);
     // The decoder answers one call late: its output belongs to the previous block.
-    if (decoderPrimed_ && AfterBlock(b > 0 ? block - 128 : previousBlock_, decodedRun_ + 8 * outputs++)) {
-      // The rest of the run is decoded again by the fresh decoder.
-      pendingAt_ += 128 * (b + 1);
-      return;
-    }
+    if (decoderPrimed_ && AfterBlock(b > 0 ? block - 128 : previousBlock_, out + 8 * outputs++)) return b;
     decoderPrimed_ = true;
   }
   std::memcpy(previousBlock_, symbols + 128 * (blocks - 1), 128);
-  pendingAt_ += 128 * blocks;
+  return kNoShift;
 }
+
+void ChainReceiver::DecodeRun(size_t blocks) {
+  const uint8_t* symbols = pending_.data() + pendingAt_;
+  viterbi_->Decode27Block(symbols, blocks, decodedRun_);
+  const size_t shifted = AfterBlocks(symbols, blocks, decodedRun_);
+  if (shifted == kNoShift) {
+    pendingAt_ += 128 * blocks;
+    return;
+  }
+  // The rest of the run is decoded again by a fresh decoder.
+  viterbi_ = std::make_unique<Ombrith::Ombrith>();
+  pendingAt_ += 128 * (shifted + 1);
+}
+
+// Runs go to the decoder's thread as soon as they are whole, up to
+// kAheadRuns ahead; their outputs are handled here in order, exactly as
+// DecodeRun would have handled them.
+void ChainReceiver::PumpAhead(bool finishing) {
+  for (;;) {
+    SkipSymbols();
+    const size_t blocks = (pending_.size() - pendingAt_) / 128;
+    if (blocks >= kAheadBlocks || (finishing && blocks > 0)) {
+      if (ahead_->outstanding() >= kAheadRuns) TakeAhead(true);
+      else SubmitAhead(std::min(blocks, kAheadBlocks));
+      continue;
+    }
+    if (!TakeAhead(finishing)) break;
+  }
+  pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(pendingAt_));
+  pendingAt_ = 0;
+}
+
+void ChainReceiver::SubmitAhead(size_t blocks) {
+  // The run takes the pending buffer itself; what stands beyond the run
+  // moves to a spare one, which becomes the pending buffer.
+  const size_t from = pendingAt_, take = 128 * blocks;
+  std::vector<uint8_t> rest = ahead_->SpareBuffer();
+  rest.assign(pending_.begin() + std::ptrdiff_t(from + take), pending_.end());
+  std::swap(rest, pending_);
+  rest.resize(from + take);
+  rest.erase(rest.begin(), rest.begin() + std::ptrdiff_t(from));
+  pendingAt_ = 0;
+  ahead_->Submit(std::move(rest));
+}
+
+bool ChainReceiver::TakeAhead(bool wait) {
+  const AheadDecoder::Run* run = ahead_->Oldest(wait);
+  if (!run) return false;
+  const size_t blocks = run->symbols.size() / 128;
+  const size_t shifted = AfterBlocks(run->symbols.data(), blocks, run->out.data());
+  if (shifted == kNoShift) {
+    ahead_->Release();
+    return true;
+  }
+  // The blocks after the shifted one, the runs behind and what is pending
+  // are decoded again, in that order, by a fresh decoder.
+  std::vector<uint8_t> again(run->symbols.begin() + std::ptrdiff_t(128 * (shifted + 1)), run->symbols.end());
+  ahead_->Release();
+  ahead_->Restart(again);
+  again.insert(again.end(), pending_.begin() + std::ptrdiff_t(pendingAt_), pending_.end());
+  pending_ = std::move(again);
+  pendingAt_ = 0;
+  return true;
+}
+
+Ombrith::Ombrith& ChainReceiver::Decoder() { return ahead_ ? ahead_->IdleDecoder() : *viterbi_; }
 
 void ChainReceiver::DecodeOne(const uint8_t* block) {
   uint8_t out[8];
-  viterbi_->Decode27(block, out);
-  if (decoderPrimed_ && AfterBlock(previousBlock_, out)) return;
+  Decoder().Decode27(block, out);
+  if (decoderPrimed_ && AfterBlock(previousBlock_, out)) {
+    std::vector<uint8_t> none;
+    if (ahead_) ahead_->Restart(none);
+    else viterbi_ = std::make_unique<Ombrith::Ombrith>();
+    return;
+  }
   decoderPrimed_ = true;
   std::memcpy(previousBlock_, block, 128);
 }
@@ -147,7 +228,6 @@ bool ChainReceiver::AfterBlock(const uint8_t* previousBlock, const uint8_t* out)
     // Shift the stream by one symbol and start over with a decoder that
     // has not seen the misaligned symbols.
     ++counts_.pairingResyncs;
-    viterbi_ = std::make_unique<Ombrith::Ombrith>();
     pairing_.Reset();
     recent_.clear();
     decoderPrimed_ = false;

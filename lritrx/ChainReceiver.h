@@ -2,7 +2,9 @@
 // The receive chain, fed from a stream in blocks of any size: soft symbols
 // -> Ombrith::Decode27Block (runs of 128-symbol blocks) -> Veltrane::Decode ->
 // Sarnavel::ProcessBuffer. Watches the symbol pairing and regains it by
-// dropping one symbol and starting a fresh decoder.
+// dropping one symbol and starting a fresh decoder. With `decodeAhead` the
+// Viterbi decoder runs on a thread of its own ahead of the rest; the bytes
+// handed on, and so everything after, stay the same.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -22,6 +24,10 @@ class Veltrane;
 }
 
 namespace lritrx {
+class AheadDecoder;
+}
+
+namespace lritrx {
 
 struct ChainOptions {
   SymbolFormat format = SymbolFormat::Soft;
@@ -29,7 +35,12 @@ struct ChainOptions {
   bool showIncoming = false;
   bool showCompleted = false;
   int berRate = 100;
+  bool decodeAhead = false;
 };
+
+// What `receive` and `demo` run with: the decoder ahead on a core of its
+// own, where the machine has a second one.
+ChainOptions StationChainOptions();
 
 struct ChainCounts {
   uint64_t inputBytes = 0;
@@ -60,23 +71,40 @@ class ChainReceiver {
  private:
   // Blocks decoded per Decode27Block call.
   static constexpr size_t kRunBlocks = 128;
+  // Blocks per run handed to the decoder's thread, and the runs it may be
+  // ahead by: enough to go on through a file's flush to the disk.
+  static constexpr size_t kAheadBlocks = 512;
+  static constexpr size_t kAheadRuns = 16;
+  static constexpr size_t kNoShift = size_t(-1);
 
   void Symbols(const uint8_t* data, size_t length, bool fromSigned);
   // Decodes the whole blocks pending, in runs of kRunBlocks (fewer only
   // when finishing).
   void Pump(bool finishing);
+  void SkipSymbols();
   void DecodeRun(size_t blocks);
+  // With the decoder's thread: hands over runs and takes back what is
+  // decoded, all of it when finishing.
+  void PumpAhead(bool finishing);
+  void SubmitAhead(size_t blocks);
+  // Handles the oldest decoded run; false when none is ready.
+  bool TakeAhead(bool wait);
+  // The outputs of `blocks` successive blocks, in order: the index of the
+  // block at which the pairing was found shifted, or kNoShift.
+  size_t AfterBlocks(const uint8_t* symbols, size_t blocks, const uint8_t* out);
   void DecodeOne(const uint8_t* block);
   // The output of one block with the symbols of the block before: true when
-  // the pairing was found shifted and a fresh decoder started.
+  // the pairing was found shifted; the caller then starts a fresh decoder.
   bool AfterBlock(const uint8_t* previousBlock, const uint8_t* out);
+  Ombrith::Ombrith& Decoder();
   void KeepRecent(const uint8_t* block);
   void Decoded(const uint8_t* bytes, size_t length);
   void Flush();
   bool RecentFitsShifted();
 
   ChainOptions options_;
-  std::unique_ptr<Ombrith::Ombrith> viterbi_;
+  std::unique_ptr<Ombrith::Ombrith> viterbi_;  // without `decodeAhead`
+  std::unique_ptr<AheadDecoder> ahead_;        // with it
   std::unique_ptr<Veltrane::Veltrane> nrzm_;
   std::unique_ptr<Sarnavel::Sarnavel> processor_;
   PairingMonitor pairing_;

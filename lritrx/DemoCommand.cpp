@@ -150,7 +150,7 @@ int RunDemo(const Args& args) {
       products.FileArrived(path);
     };
     settings.decodeDespiteMarkerErrors = true;  // as receive does by default
-    ChainOptions options;
+    ChainOptions options = StationChainOptions();
     options.showCompleted = true;
     ChainReceiver chain(options, settings);
     Moment start = Now();

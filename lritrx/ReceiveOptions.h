@@ -10,7 +10,7 @@ namespace lritrx {
 struct ReceiveOptions {
   std::string input = "-";
   std::string outDir = "./lrit-out";
-  ChainOptions chain;
+  ChainOptions chain = StationChainOptions();
   bool console = false;   // the processor's lines on standard output
   bool quiet = false;     // none of the program's own per-file lines
   bool syncFiles = true;

@@ -25,7 +25,7 @@ const lritrx::SimulatedPass& Pass(int ebN0 = 6) { return bench::ChainPass(ebN0);
 void BM_ReceiveChain(benchmark::State& state) {
   const auto& pass = Pass(int(state.range(0)));
   const auto& stream = pass.stream;
-  const long files = bench::TimeReceiveInProcess(state, stream, state.range(1) != 0);
+  const long files = bench::TimeReceiveInProcess(state, stream, state.range(1) != 0, state.range(2) != 0);
   if (files < 0) return;
   // At 6 dB every file comes through; lower, the chain must still run.
   if (state.range(0) >= 6 && size_t(files) != pass.pass.files.size() * size_t(state.iterations()))
@@ -45,11 +45,13 @@ double Highest(const std::vector<double>& values) { return *std::max_element(val
 
 BENCHMARK(BM_ReceiveChain)
     ->ComputeStatistics("best", Highest)
-    ->ArgNames({"ebn0", "fsync"})
-    ->Args({6, 1})
-    ->Args({2, 1})
-    ->Args({6, 0})
-    ->Args({2, 0})
+    ->ArgNames({"ebn0", "fsync", "ahead"})
+    ->Args({6, 1, 0})
+    ->Args({2, 1, 0})
+    ->Args({6, 0, 0})
+    ->Args({2, 0, 0})
+    ->Args({6, 1, 1})
+    ->Args({2, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)
     ->UseRealTime();

@@ -43,8 +43,11 @@ inline const std::filesystem::path& ScratchFolder() {
 }
 
 // The stream through a new chain in the blocks `lritrx receive` reads.
-inline void ReceiveInProcess(const std::vector<uint8_t>& stream, const Sarnavel::Settings& settings) {
-  lritrx::ChainReceiver chain(lritrx::ChainOptions{}, settings);
+inline void ReceiveInProcess(const std::vector<uint8_t>& stream, const Sarnavel::Settings& settings,
+                             bool decodeAhead = false) {
+  lritrx::ChainOptions options;
+  options.decodeAhead = decodeAhead;
+  lritrx::ChainReceiver chain(options, settings);
   constexpr size_t kBlock = 65536;
   for (size_t at = 0; at < stream.size(); at += kBlock)
     chain.Feed(stream.data() + at, std::min(kBlock, stream.size() - at));
@@ -57,8 +60,9 @@ inline void ReceiveInProcess(const std::vector<uint8_t>& stream, const Sarnavel:
 // be made.
 // `syncFiles` false: files are not flushed to the disk before they take
 // their names (lritrx receive --no-fsync), so the disk's latency stays out.
+// `decodeAhead`: the decoder on a thread of its own, as `lritrx receive` runs it.
 inline long TimeReceiveInProcess(benchmark::State& state, const std::vector<uint8_t>& stream,
-                                 bool syncFiles = true) {
+                                 bool syncFiles = true, bool decodeAhead = false) {
   Sarnavel::Settings settings;
   settings.syncFiles = syncFiles;
   std::string error;
@@ -70,7 +74,7 @@ inline long TimeReceiveInProcess(benchmark::State& state, const std::vector<uint
   settings.console = quiet;
   long files = 0;
   settings.fileWritten = [&](const std::string&) { ++files; };
-  for (auto _ : state) ReceiveInProcess(stream, settings);
+  for (auto _ : state) ReceiveInProcess(stream, settings, decodeAhead);
   std::fclose(quiet);
   return files;
 }
