@@ -199,12 +199,18 @@ int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
   // Whatever stands in the decoder and the batch is handled, so that frames
   // read before the stop still complete their files.
   chain->Finish();
+  summary.chain = chain->counts();
+  summary.stats = chain->statistics();
+  // The processor's buffers go back and the decoder's thread ends while the
+  // product stage finishes the last pictures.
+  chain.reset();
   if (products) {
     productWorker->Finish();
     if (products->counts().failures) writeFailed = true;
   }
   Moment end = Now();
-  refresh(end);
+  summary.seconds = SecondsBetween(start, end);
+  if (demod) summary.demod = demod->figures();
   link.Lock(summary.stats);
   monitor.Update(summary.stats, true);
   console.Flush();
