@@ -1,5 +1,7 @@
 #include "lritrx/AheadDecoder.h"
 
+#include <algorithm>
+
 #include "Ombrith/Ombrith.h"
 #include "lritrx/QuietThread.h"
 
@@ -78,6 +80,7 @@ void AheadDecoder::Restart(std::vector<uint8_t>& symbols) {
   runs_.clear();
   decoded_ = 0;
   decoder_ = std::make_unique<Ombrith::Ombrith>();
+  primed_ = false;
 }
 
 Ombrith::Ombrith& AheadDecoder::IdleDecoder() {
@@ -87,8 +90,21 @@ Ombrith::Ombrith& AheadDecoder::IdleDecoder() {
 }
 
 void AheadDecoder::Decode(Run& run) {
-  run.out.resize(run.symbols.size() / 16);
-  run.out.resize(decoder_->Decode27Block(run.symbols.data(), run.symbols.size() / 128, run.out.data()));
+  const size_t blocks = run.symbols.size() / 128;
+  run.out.resize(8 * blocks);
+  run.out.resize(decoder_->Decode27Block(run.symbols.data(), blocks, run.out.data()));
+  // Output n belongs to the block before the one whose call wrote it: with
+  // a primed decoder the first belongs to the last block of the run before.
+  const size_t outputs = run.out.size() / 8;
+  run.counts.resize(outputs);
+  for (size_t n = 0; n < outputs; ++n) {
+    const uint8_t* block = primed_ ? (n == 0 ? lastBlock_ : &run.symbols[128 * (n - 1)]) : &run.symbols[128 * n];
+    const uint8_t* bytes = &run.out[8 * n];
+    run.counts[n] = CountDisagreeing(block, bytes, n == 0 ? lastByte_ : bytes[-1]);
+  }
+  if (outputs > 0) lastByte_ = run.out.back();
+  std::copy_n(&run.symbols[128 * (blocks - 1)], 128, lastBlock_);
+  primed_ = true;
 }
 
 void AheadDecoder::Work() {

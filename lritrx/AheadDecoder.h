@@ -5,7 +5,8 @@
 // however the stream is cut into calls, so a run holds exactly what one
 // decoder fed the same blocks on the caller's thread would have written.
 // While the chain is busy (a file being flushed to the disk, say) the
-// thread goes on with the runs behind.
+// thread goes on with the runs behind. It also counts, for each output, the
+// symbols its encoding disagrees with (what PairingMonitor watches).
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,8 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "lritrx/PairingCount.h"
 
 namespace Ombrith {
 class Ombrith;
@@ -26,6 +29,10 @@ class AheadDecoder {
   struct Run {
     std::vector<uint8_t> symbols;  // whole blocks of 128 symbols
     std::vector<uint8_t> out;      // what Decode27Block wrote for them
+    // Per 8 bytes of `out`: CountDisagreeing of the block they were decoded
+    // from (one call late), from the byte before them. The first count
+    // after a fresh decoder has no byte before it.
+    std::vector<PairingCount> counts;
   };
 
   // Starts the thread; where none can be had, runs are decoded as they are
@@ -50,8 +57,9 @@ class AheadDecoder {
   // Gives up every run not released, appending their symbols to `symbols`
   // in order, and starts a fresh decoder for what is handed over next.
   void Restart(std::vector<uint8_t>& symbols);
-  // The decoder itself, for the caller's own Decode27 calls; only with no
-  // run outstanding.
+  // The decoder itself, for the caller's own Decode27 calls at the end of
+  // the stream; only with no run outstanding, and no run handed over after
+  // (its counts would start from the wrong block).
   Ombrith::Ombrith& IdleDecoder();
 
  private:
@@ -66,6 +74,11 @@ class AheadDecoder {
   bool ending_ = false;
   std::vector<std::vector<uint8_t>> spare_;
   std::unique_ptr<Ombrith::Ombrith> decoder_;
+  // Of the decoder's thread: whether the decoder has had a block, the last
+  // block it had and the last byte it wrote.
+  bool primed_ = false;
+  uint8_t lastBlock_[128] = {};
+  uint8_t lastByte_ = 0;
   std::thread thread_;
 };
 

@@ -117,13 +117,17 @@ void ChainReceiver::KeepRecent(const uint8_t* block) {
   if (recent_.size() > 4 * kKeep) recent_.erase(recent_.begin(), recent_.end() - kKeep);
 }
 
-size_t ChainReceiver::AfterBlocks(const uint8_t* symbols, size_t blocks, const uint8_t* out) {
+size_t ChainReceiver::AfterBlocks(const uint8_t* symbols, size_t blocks, const uint8_t* out,
+                                  const PairingCount* counts) {
   size_t outputs = 0;
   for (size_t b = 0; b < blocks; ++b) {
     const uint8_t* block = symbols + 128 * b;
     KeepRecent(block);
     // The decoder answers one call late: its output belongs to the previous block.
-    if (decoderPrimed_ && AfterBlock(b > 0 ? block - 128 : previousBlock_, out + 8 * outputs++)) return b;
+    if (decoderPrimed_) {
+      const PairingCount* count = counts ? counts + outputs : nullptr;
+      if (AfterBlock(b > 0 ? block - 128 : previousBlock_, out + 8 * outputs++, count)) return b;
+    }
     decoderPrimed_ = true;
   }
   std::memcpy(previousBlock_, symbols + 128 * (blocks - 1), 128);
@@ -178,7 +182,7 @@ bool ChainReceiver::TakeAhead(bool wait) {
   const AheadDecoder::Run* run = ahead_->Oldest(wait);
   if (!run) return false;
   const size_t blocks = run->symbols.size() / 128;
-  const size_t shifted = AfterBlocks(run->symbols.data(), blocks, run->out.data());
+  const size_t shifted = AfterBlocks(run->symbols.data(), blocks, run->out.data(), run->counts.data());
   if (shifted == kNoShift) {
     ahead_->Release();
     return true;
@@ -218,9 +222,9 @@ bool ChainReceiver::RecentFitsShifted() {
   return PairingMonitor::ShiftFitsBetter(recent_.data() + recent_.size() - kProbe - 2, kProbe);
 }
 
-bool ChainReceiver::AfterBlock(const uint8_t* previousBlock, const uint8_t* out) {
+bool ChainReceiver::AfterBlock(const uint8_t* previousBlock, const uint8_t* out, const PairingCount* count) {
   Decoded(out, 8);
-  double share = pairing_.Add(previousBlock, out);
+  double share = count ? pairing_.Add(*count, out[7]) : pairing_.Add(previousBlock, out);
   // A window is suspicious when it disagrees clearly more than the
   // channel usually does; only then is it decoded again to settle it.
   bool suspicious = share > std::max(PairingMonitor::kSuspicious, typicalShare_ + PairingMonitor::kMargin);

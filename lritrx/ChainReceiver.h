@@ -90,12 +90,14 @@ class ChainReceiver {
   // Handles the oldest decoded run; false when none is ready.
   bool TakeAhead(bool wait);
   // The outputs of `blocks` successive blocks, in order: the index of the
-  // block at which the pairing was found shifted, or kNoShift.
-  size_t AfterBlocks(const uint8_t* symbols, size_t blocks, const uint8_t* out);
+  // block at which the pairing was found shifted, or kNoShift. `counts`:
+  // the outputs' pairing counts where already taken, else null.
+  size_t AfterBlocks(const uint8_t* symbols, size_t blocks, const uint8_t* out,
+                     const PairingCount* counts = nullptr);
   void DecodeOne(const uint8_t* block);
   // The output of one block with the symbols of the block before: true when
   // the pairing was found shifted; the caller then starts a fresh decoder.
-  bool AfterBlock(const uint8_t* previousBlock, const uint8_t* out);
+  bool AfterBlock(const uint8_t* previousBlock, const uint8_t* out, const PairingCount* count = nullptr);
   Ombrith::Ombrith& Decoder();
   void KeepRecent(const uint8_t* block);
   void Decoded(const uint8_t* bytes, size_t length);

@@ -25,17 +25,19 @@ void PairingMonitor::Reset() {
 }
 
 double PairingMonitor::Add(const uint8_t* symbols, const uint8_t* decoded) {
+  return Add(haveState_ ? CountDisagreeing(symbols, decoded, lastByte_) : PairingCount{}, decoded[7]);
+}
+
+double PairingMonitor::Add(const PairingCount& count, uint8_t lastByte) {
   if (haveState_) {
-    long compared = 0;
-    long differing = Disagreeing(symbols, decoded, lastByte_, compared);
-    compared_ += compared;
-    differing_ += differing;
-    totalCompared_ += compared;
-    totalDiffering_ += differing;
+    compared_ += count.compared;
+    differing_ += count.differing;
+    totalCompared_ += count.compared;
+    totalDiffering_ += count.differing;
     ++blocks_;
   }
   haveState_ = true;
-  lastByte_ = decoded[7];
+  lastByte_ = lastByte;
   if (blocks_ < kWindowBlocks) return -1;
   double share = compared_ > 0 ? double(differing_) / double(compared_) : 0.0;
   blocks_ = 0;

@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lritrx/PairingCount.h"
+
 namespace lritrx {
 
 class PairingMonitor {
@@ -30,6 +32,11 @@ class PairingMonitor {
   // decoder gave for them. Returns the share of disagreeing symbols when a
   // window of blocks is complete, otherwise a negative number.
   double Add(const uint8_t* symbols, const uint8_t* decoded);
+  // The same with the block's count already taken (CountDisagreeing of its
+  // symbols and bytes from the last byte before them); `lastByte`: the
+  // block's last decoded byte. The count of the first block after a Reset
+  // is not used.
+  double Add(const PairingCount& count, uint8_t lastByte);
   // After a fresh decoder: forget the history (the first block has no known
   // start state).
   void Reset();
