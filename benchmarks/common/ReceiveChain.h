@@ -2,6 +2,7 @@
 // The whole receive chain, soft symbols to files, for the benchmarks: the
 // simulated pass, one run of the chain in this process, and one run of the
 // `lritrx receive` program on the pass as a symbol file.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -79,20 +80,43 @@ inline long TimeReceiveInProcess(benchmark::State& state, const std::vector<uint
   return files;
 }
 
-// `program receive FILE --out DIR --quiet` on the stream written to a file.
+// The stream as a symbol file in the scratch folder, written once per
+// stream and flushed, so that no write-back of the input competes with the
+// program's own writes while it is timed: the recording lies at rest.
+inline std::filesystem::path SymbolFile(const std::vector<uint8_t>& stream) {
+  static const std::vector<uint8_t>* written = nullptr;
+  const auto path = ScratchFolder() / "pass.sym";
+  if (written != &stream) {
+    {
+      std::ofstream(path, std::ios::binary)
+          .write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      fsync(fd);
+      close(fd);
+    }
+    written = &stream;
+  }
+  return path;
+}
+
+// `program receive FILE --out DIR --quiet` on the stream as a symbol file.
 // `extra` options follow (for example --no-products: the receive chain
 // without the product stage's image encoding).
 inline ProgramRun RunReceiveProgram(const std::string& program, const std::vector<uint8_t>& stream,
                                     const std::vector<std::string>& extra = {}) {
-  const auto symbols = ScratchFolder() / "pass.sym";
-  std::ofstream(symbols, std::ios::binary)
-      .write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
-  std::error_code ec;
-  std::filesystem::remove_all(ScratchFolder() / "program", ec);
-  std::vector<std::string> arguments = {program, "receive", symbols.string(), "--out",
-                                        (ScratchFolder() / "program").string(), "--quiet"};
+  const auto symbols = SymbolFile(stream);
+  const auto out = ScratchFolder() / "program";
+  std::vector<std::string> arguments = {program, "receive", symbols.string(), "--out", out.string(), "--quiet"};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
-  return RunQuietly(arguments);
+  // Each run into a fresh folder: timed untraced, then traced for the peak.
+  std::error_code ec;
+  std::filesystem::remove_all(out, ec);
+  ProgramRun run = RunOnce(arguments, false);
+  std::filesystem::remove_all(out, ec);
+  if (run.started) run.peakResidentMB = RunOnce(arguments, true).peakResidentMB;
+  return run;
 }
 
 }  // namespace bench
