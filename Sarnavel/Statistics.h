@@ -15,9 +15,10 @@ enum class LossCause : int {
   LengthMismatch,      // shorter than its primary header states
   SequenceGap,         // a packet of the file is missing (sequence count)
   RiceFailure,         // an image packet did not decompress
-  NoFreeSlot,          // no slot to gather it in
+  NoFreeSlot,          // no slot to gather it in (LRIT or EMWIN)
   BufferOverload,      // larger than the file buffer
-  Incomplete,          // frames lost before its last packet arrived
+  Incomplete,          // frames lost before its last packet arrived; an EMWIN
+                       // bulletin with a part missing, or timed out in its slot
   Count
 };
 constexpr int kLossCauseCount = static_cast<int>(LossCause::Count);

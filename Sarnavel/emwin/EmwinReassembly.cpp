@@ -19,9 +19,16 @@ constexpr uint32_t kBytesForHeader = emwin::kHeaderBytes + emwin::kDataBytes + k
 constexpr int kMaxAge = 50;
 
 // A slot's name as it may be printed.
-std::string SlotName(const CGoesProcessor& p, int slot) {
-  const char* stored = reinterpret_cast<const char*>(p.EmwinFileName[slot]);
-  return EscapedName(std::string_view(stored, strnlen(stored, emwin::kNameBytes)));
+// A bulletin's name as received: up to its 12 bytes.
+std::string ReceivedName(const uint8_t* name) {
+  const char* chars = reinterpret_cast<const char*>(name);
+  return std::string(chars, strnlen(chars, emwin::kNameBytes));
+}
+
+std::string SlotName(const CGoesProcessor& p, int slot) { return EscapedName(ReceivedName(p.EmwinFileName[slot])); }
+
+std::string PartsText(int32_t part, int32_t total) {
+  return "part " + std::to_string(part) + " of " + std::to_string(total);
 }
 
 struct EmwinCursor {
@@ -75,11 +82,17 @@ void StartBulletin(CGoesProcessor& p, const uint8_t* name, int32_t total) {
     }
     if (++p.emwinSlot[s].age > kMaxAge) {
       p.Print("TIMEOUT: File %s has missing portions: Discard File \n", SlotName(p, s).c_str());
+      p.CountFileNotWritten(p.settings.emwinFolder, ReceivedName(p.EmwinFileName[s]), Sarnavel::LossCause::Incomplete,
+                            "timed out after " + PartsText(p.emwinSlot[s].lastPart, p.emwinSlot[s].totalParts));
       taken = s;
       break;
     }
   }
-  if (taken < 0) return;  // every slot busy: the bulletin is not collected
+  if (taken < 0) {
+    // Every slot busy: the bulletin is not collected.
+    p.CountFileNotWritten(p.settings.emwinFolder, ReceivedName(name), Sarnavel::LossCause::NoFreeSlot);
+    return;
+  }
   EmwinSlotState& slot = p.emwinSlot[taken];
   slot = EmwinSlotState{1, 1, total, 0};
   ++p.stats.emwinParts;
@@ -106,6 +119,8 @@ void ContinueBulletin(CGoesProcessor& p, const uint8_t* name, int32_t part) {
     p.Print("LOST Portion of File: File %s has missing portions\n", SlotName(p, s).c_str());
     p.Print("\t\t Last Part: %i of %i\n", slot.lastPart, slot.totalParts);
     p.Print("\t\t Current Part: %i of %i\n", part, slot.totalParts);
+    p.CountFileNotWritten(p.settings.emwinFolder, ReceivedName(name), Sarnavel::LossCause::Incomplete,
+                          PartsText(part, slot.totalParts) + " after " + PartsText(slot.lastPart, slot.totalParts));
     slot.active = 0;
     slot.age = 0;
     return;

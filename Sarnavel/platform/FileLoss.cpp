@@ -3,20 +3,35 @@
 #include "Sarnavel/platform/OutputNames.h"
 #include "Sarnavel/receiver/GoesProcessor.h"
 
-void CGoesProcessor::ReportFileNotWritten(const std::string& folder,
-                                          const std::string& receivedName,
-                                          Sarnavel::LossCause cause, const std::string& detail) {
-  int index = static_cast<int>(cause);
-  if (index >= 0 && index < Sarnavel::kLossCauseCount) ++stats.filesNotWritten[index];
+namespace {
+
+Sarnavel::FileLoss Loss(const std::string& folder, const std::string& receivedName, Sarnavel::LossCause cause,
+                        const std::string& detail) {
   Sarnavel::FileLoss loss;
   loss.name = EscapedName(receivedName);
   loss.folder = folder;
   loss.cause = cause;
   loss.detail = detail;
+  return loss;
+}
+
+}  // namespace
+
+void CGoesProcessor::ReportFileNotWritten(const std::string& folder,
+                                          const std::string& receivedName,
+                                          Sarnavel::LossCause cause, const std::string& detail) {
+  const Sarnavel::FileLoss loss = Loss(folder, receivedName, cause, detail);
   if (detail.empty())
     Print("\nFILE NOT WRITTEN: %s (%s)\n", loss.name.c_str(), Sarnavel::LossCauseName(cause));
   else
     Print("\nFILE NOT WRITTEN: %s (%s: %s)\n", loss.name.c_str(), Sarnavel::LossCauseName(cause),
           detail.c_str());
-  if (settings.fileNotWritten) settings.fileNotWritten(loss);
+  CountFileNotWritten(folder, receivedName, cause, detail);
+}
+
+void CGoesProcessor::CountFileNotWritten(const std::string& folder, const std::string& receivedName,
+                                         Sarnavel::LossCause cause, const std::string& detail) {
+  int index = static_cast<int>(cause);
+  if (index >= 0 && index < Sarnavel::kLossCauseCount) ++stats.filesNotWritten[index];
+  if (settings.fileNotWritten) settings.fileNotWritten(Loss(folder, receivedName, cause, detail));
 }

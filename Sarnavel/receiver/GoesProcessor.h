@@ -147,6 +147,10 @@ class CGoesProcessor {
   // as received (escaped here for printing).
   void ReportFileNotWritten(const std::string& folder, const std::string& receivedName,
                             Sarnavel::LossCause cause, const std::string& detail = {});
+  // The same without the line, for a loss the console has already been
+  // told of in words of its own (EMWIN's LOST and TIMEOUT lines).
+  void CountFileNotWritten(const std::string& folder, const std::string& receivedName,
+                           Sarnavel::LossCause cause, const std::string& detail = {});
 
   // ---- Record fields, in order. ----
   int32_t unsyncedByteCount;
