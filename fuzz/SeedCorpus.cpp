@@ -18,6 +18,7 @@
 #include "simulator/Multiplexer.h"
 #include "simulator/NrzmEncoder.h"
 #include "simulator/Packetiser.h"
+#include "simulator/Pass.h"
 #include "simulator/RiceEncoder.h"
 
 namespace fs = std::filesystem;
@@ -227,6 +228,27 @@ int main(int argc, char** argv) {
   Write("fuzz_raw_input", "seed-aligned", Cat({0, 1, 2, 3}, cadus));
   Write("fuzz_raw_input", "seed-relocating", Cat({0x85, 7, 0, 0}, cadus));
   Write("fuzz_raw_input", "seed-shifted-inverted", Cat({0, 9, 9, 9}, sim::Invert(sim::ShiftBits(cadus, 3))));
+
+  // The station's chain in each input form (byte 0: soft, soft-i8,
+  // soft-f32, bits, cadu, cadu-plain, vcdu): a few frames as CADUs, as
+  // bare transfer frames, and NRZ-M coded as soft symbols, with a slip.
+  {
+    Bytes few(cadus.begin(), cadus.begin() + std::min<size_t>(cadus.size(), 4 * 1024));
+    Write("fuzz_chain_input", "seed-cadu", Cat({4, 1, 2, 3}, few));
+    Write("fuzz_chain_input", "seed-cadu-plain", Cat({5, 1, 2, 3}, few));
+    Bytes frames;
+    for (size_t at = 0; at + 1024 <= few.size(); at += 1024)
+      frames.insert(frames.end(), few.begin() + std::ptrdiff_t(at + 4), few.begin() + std::ptrdiff_t(at + 4 + 892));
+    Write("fuzz_chain_input", "seed-vcdu", Cat({6, 4, 5, 6}, frames));
+    Bytes line(few.begin(), few.begin() + std::min<size_t>(few.size(), 2 * 1024));
+    sim::NrzmEncoder nrzm;
+    nrzm.Encode(line.data(), line.size());
+    sim::ChannelOptions channel;
+    channel.ebN0dB = 4;
+    Write("fuzz_chain_input", "seed-soft", Cat({0, 7, 0, 1}, sim::PassSoftSymbols(line, channel)));
+    channel.slipEvery = 9000;
+    Write("fuzz_chain_input", "seed-soft-slip", Cat({0, 3, 2, 1}, sim::PassSoftSymbols(line, channel)));
+  }
 
   // The demodulator: a clean BPSK signal as rtl_sdr bytes, at the rates the
   // first byte picks (1000 symbols/s, 2.81 samples per symbol, no search),

@@ -30,6 +30,7 @@ declare -A max_len=(
   [fuzz_sample_readers]=8192
   [fuzz_phasor]=16384
   [fuzz_products]=16384
+  [fuzz_chain_input]=65536
 )
 # Every target with a source file here, the slow ones first.
 order=()
