@@ -1,7 +1,8 @@
 // The whole receive chain, soft symbols to files, on a simulated pass at
-// 6 dB: in process (symbols per second, as multiples of the LRIT and HRIT
-// symbol rates) and as the real `lritrx receive` run on a symbol file
-// (wall time and peak resident memory of that process).
+// 6 and 2 dB: in process (symbols per second, as multiples of the LRIT and
+// HRIT symbol rates), on one core and with the decoder ahead on a thread of
+// its own as `lritrx receive` runs it, and as the real `lritrx receive` run
+// on a symbol file (wall time and peak resident memory of that process).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -120,8 +121,9 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::printf("\n");
   for (const auto& [name, rate] : reporter.rates) {
-    std::printf("%s in process, one core: %.2f Msym/s, ratio %.1fx HRIT", name.c_str(), rate / 1e6,
-                rate / lritrx::kHritSymbolRate);
+    const bool ahead = name.find("ahead:1") != std::string::npos;
+    std::printf("%s in process, %s: %.2f Msym/s, ratio %.1fx HRIT", name.c_str(),
+                ahead ? "decoder ahead on a core of its own" : "one core", rate / 1e6, rate / lritrx::kHritSymbolRate);
     if (reporter.best.count(name))
       std::printf(" (fastest repetition %.1fx)", reporter.best[name] / lritrx::kHritSymbolRate);
     if (reporter.cpuRates.count(name))
