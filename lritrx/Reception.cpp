@@ -152,10 +152,13 @@ int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
     if (!statsLog->Open(error)) return fail(error);
   }
 
+  // The chain's figures while it lasts; once it is let go, those it had.
   auto refresh = [&](const Moment& now) {
     summary.seconds = SecondsBetween(start, now);
-    summary.chain = chain->counts();
-    summary.stats = chain->statistics();
+    if (chain) {
+      summary.chain = chain->counts();
+      summary.stats = chain->statistics();
+    }
     if (demod) summary.demod = demod->figures();
   };
   LinkWatch link(terminal, ownLines);
@@ -209,8 +212,7 @@ int RunReception(const ReceiveOptions& o, const CommandLine& cl) {
     if (products->counts().failures) writeFailed = true;
   }
   Moment end = Now();
-  summary.seconds = SecondsBetween(start, end);
-  if (demod) summary.demod = demod->figures();
+  refresh(end);
   link.Lock(summary.stats);
   monitor.Update(summary.stats, true);
   console.Flush();

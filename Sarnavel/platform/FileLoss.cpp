@@ -3,29 +3,14 @@
 #include "Sarnavel/platform/OutputNames.h"
 #include "Sarnavel/receiver/GoesProcessor.h"
 
-namespace {
-
-Sarnavel::FileLoss Loss(const std::string& folder, const std::string& receivedName, Sarnavel::LossCause cause,
-                        const std::string& detail) {
-  Sarnavel::FileLoss loss;
-  loss.name = EscapedName(receivedName);
-  loss.folder = folder;
-  loss.cause = cause;
-  loss.detail = detail;
-  return loss;
-}
-
-}  // namespace
-
 void CGoesProcessor::ReportFileNotWritten(const std::string& folder,
                                           const std::string& receivedName,
                                           Sarnavel::LossCause cause, const std::string& detail) {
-  const Sarnavel::FileLoss loss = Loss(folder, receivedName, cause, detail);
+  const std::string name = EscapedName(receivedName);
   if (detail.empty())
-    Print("\nFILE NOT WRITTEN: %s (%s)\n", loss.name.c_str(), Sarnavel::LossCauseName(cause));
+    Print("\nFILE NOT WRITTEN: %s (%s)\n", name.c_str(), Sarnavel::LossCauseName(cause));
   else
-    Print("\nFILE NOT WRITTEN: %s (%s: %s)\n", loss.name.c_str(), Sarnavel::LossCauseName(cause),
-          detail.c_str());
+    Print("\nFILE NOT WRITTEN: %s (%s: %s)\n", name.c_str(), Sarnavel::LossCauseName(cause), detail.c_str());
   CountFileNotWritten(folder, receivedName, cause, detail);
 }
 
@@ -33,5 +18,11 @@ void CGoesProcessor::CountFileNotWritten(const std::string& folder, const std::s
                                          Sarnavel::LossCause cause, const std::string& detail) {
   int index = static_cast<int>(cause);
   if (index >= 0 && index < Sarnavel::kLossCauseCount) ++stats.filesNotWritten[index];
-  if (settings.fileNotWritten) settings.fileNotWritten(Loss(folder, receivedName, cause, detail));
+  if (!settings.fileNotWritten) return;
+  Sarnavel::FileLoss loss;
+  loss.name = EscapedName(receivedName);
+  loss.folder = folder;
+  loss.cause = cause;
+  loss.detail = detail;
+  settings.fileNotWritten(loss);
 }

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -88,10 +89,16 @@ inline ProgramRun RunOnce(const std::vector<std::string>& args, bool traced) {
   return run;
 }
 
-// The time and exit status of an untraced run, the peak of a traced one.
-inline ProgramRun RunQuietly(const std::vector<std::string>& args) {
+// The time and exit status of an untraced run, the peak of a traced one;
+// `beforeEachRun` (if any) is called before each of the two, to give each
+// the same start (a fresh output folder, say).
+inline ProgramRun RunQuietly(const std::vector<std::string>& args,
+                             const std::function<void()>& beforeEachRun = {}) {
+  if (beforeEachRun) beforeEachRun();
   ProgramRun run = RunOnce(args, false);
-  if (run.started) run.peakResidentMB = RunOnce(args, true).peakResidentMB;
+  if (!run.started) return run;
+  if (beforeEachRun) beforeEachRun();
+  run.peakResidentMB = RunOnce(args, true).peakResidentMB;
   return run;
 }
 

@@ -110,13 +110,10 @@ inline ProgramRun RunReceiveProgram(const std::string& program, const std::vecto
   const auto out = ScratchFolder() / "program";
   std::vector<std::string> arguments = {program, "receive", symbols.string(), "--out", out.string(), "--quiet"};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
-  // Each run into a fresh folder: timed untraced, then traced for the peak.
-  std::error_code ec;
-  std::filesystem::remove_all(out, ec);
-  ProgramRun run = RunOnce(arguments, false);
-  std::filesystem::remove_all(out, ec);
-  if (run.started) run.peakResidentMB = RunOnce(arguments, true).peakResidentMB;
-  return run;
+  return RunQuietly(arguments, [&] {
+    std::error_code ec;
+    std::filesystem::remove_all(out, ec);
+  });
 }
 
 }  // namespace bench
