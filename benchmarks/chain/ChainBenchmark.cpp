@@ -67,14 +67,10 @@ std::string Joined(const std::vector<std::string>& words) {
 // the best of three runs, as the machine's load comes and goes.
 void ProgramRun(int ebN0, const std::vector<std::string>& extra) {
   const auto& stream = Pass(ebN0).stream;
-  bench::ProgramRun best;
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const bench::ProgramRun run = bench::RunReceiveProgram(LRITRX_PROGRAM, stream, extra);
-    if (!run.started) {
-      std::printf("lritrx receive: cannot start %s\n", LRITRX_PROGRAM);
-      return;
-    }
-    if (attempt == 0 || run.seconds < best.seconds) best = run;
+  const bench::ProgramRun best = bench::BestReceiveRun(LRITRX_PROGRAM, stream, extra);
+  if (!best.started) {
+    std::printf("lritrx receive: cannot start %s\n", LRITRX_PROGRAM);
+    return;
   }
   double rate = double(stream.size()) / best.seconds;
   std::printf(

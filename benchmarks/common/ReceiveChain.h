@@ -116,4 +116,17 @@ inline ProgramRun RunReceiveProgram(const std::string& program, const std::vecto
   });
 }
 
+// The fastest of `attempts` such runs, as the machine's load comes and goes;
+// a run that could not start or failed is returned at once.
+inline ProgramRun BestReceiveRun(const std::string& program, const std::vector<uint8_t>& stream,
+                                 const std::vector<std::string>& extra = {}, int attempts = 3) {
+  ProgramRun best;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    const ProgramRun run = RunReceiveProgram(program, stream, extra);
+    if (!run.started || run.exitCode != 0) return run;
+    if (attempt == 0 || run.seconds < best.seconds) best = run;
+  }
+  return best;
+}
+
 }  // namespace bench

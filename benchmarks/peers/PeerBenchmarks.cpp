@@ -219,19 +219,19 @@ void PrintChain(GoalReporter& r) {
               lritrx::kLritSymbolRate, rate / lritrx::kLritSymbolRate);
 }
 
-// The program itself on the pass as a symbol file: its rate and its peak
-// resident memory.
-void PrintProgramRun(const std::vector<std::string>& extra) {
-  const auto& stream = bench::ChainPass().stream;
-  const bench::ProgramRun run = bench::RunReceiveProgram(LRITRX_PROGRAM, stream, extra);
+// The program itself on the pass at `ebN0` as a symbol file: its rate (the
+// best of three runs) and its peak resident memory.
+void PrintProgramRun(int ebN0, const std::vector<std::string>& extra) {
+  const auto& stream = bench::ChainPass(ebN0).stream;
+  const bench::ProgramRun run = bench::BestReceiveRun(LRITRX_PROGRAM, stream, extra);
   if (!run.started || run.exitCode != 0) {
     std::printf("lritrx receive: could not be run (%s)\n", LRITRX_PROGRAM);
     return;
   }
   const double rate = static_cast<double>(stream.size()) / run.seconds;
-  std::printf("lritrx receive%s process, %zu symbols: %.0f sym/s, ratio %.1fx HRIT, %.1fx LRIT; "
-              "peak resident memory %.1f MB\n",
-              extra.empty() ? "" : (" " + extra.front()).c_str(), stream.size(), rate,
+  std::printf("lritrx receive%s process, %d dB, %zu symbols (best of 3): %.0f sym/s, ratio %.1fx HRIT, "
+              "%.1fx LRIT; peak resident memory %.1f MB\n",
+              extra.empty() ? "" : (" " + extra.front()).c_str(), ebN0, stream.size(), rate,
               rate / lritrx::kHritSymbolRate, rate / lritrx::kLritSymbolRate, run.peakResidentMB);
 }
 
@@ -305,8 +305,10 @@ int main(int argc, char** argv) {
   for (const Goal& g : goals) PrintGoal(reporter, g);
   PrintChain(reporter);
   // With the product stage (the default) and the receive chain alone.
-  PrintProgramRun({});
-  PrintProgramRun({"--no-products"});
+  for (int ebN0 : {6, 2}) {
+    PrintProgramRun(ebN0, {});
+    PrintProgramRun(ebN0, {"--no-products"});
+  }
   std::error_code ec;
   fs::remove_all(bench::ScratchFolder(), ec);
   return 0;
