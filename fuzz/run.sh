@@ -25,7 +25,6 @@ declare -A max_len=(
   [fuzz_emwin]=16384
   [fuzz_viterbi]=700
   [fuzz_nrzm]=4096
-  [fuzz_reedsolomon]=1500
   [fuzz_reedsolomon]=2048
   [fuzz_sample_readers]=8192
   [fuzz_phasor]=16384
