@@ -63,9 +63,12 @@ run_target() {
   [ "$status" -eq 0 ] || problems+="exit status $status; "
   [ -z "$(ls -A "$work/artifacts")" ] || problems+="finding: $(ls "$work/artifacts" | tr '\n' ' '); "
   # The only entries a run may leave: its corpus, the output folders holding
-  # plain files, the statistics log and libFuzzer's worker logs.
+  # plain files, the statistics log and libFuzzer's worker logs. Received
+  # names may hold any byte but '/' and NUL: the names are matched as bytes
+  # (LC_ALL=C), since in a UTF-8 locale find's -regex matches no name that
+  # is not valid UTF-8.
   local stray
-  stray="$(cd "$work" && find . -mindepth 1 \
+  stray="$(cd "$work" && LC_ALL=C find . -mindepth 1 \
       \( -path ./corpus -o -path ./artifacts \) -prune -o \
       \( -path ./LRIT -o -path ./EMWIN -o -path ./testBER.log -o -path './fuzz-*.log' \) -o \
       \( \( -path './LRIT/*' -o -path './EMWIN/*' \) -type f -regex '\./[A-Z]+/[^/]+' \) -o -print)"
