@@ -287,7 +287,8 @@ void ChainReceiver::Finish() {
     uint8_t block[128];
     const size_t fill = pending_.size();
     recent_.insert(recent_.end(), pending_.begin(), pending_.end());
-    std::memcpy(block, pending_.data(), fill);
+    // A pending buffer handed over whole may have no storage at all.
+    std::copy(pending_.begin(), pending_.end(), block);
     std::memset(block + fill, 128, 128 - fill);
     DecodeOne(block);
     std::memset(block, 128, 128);

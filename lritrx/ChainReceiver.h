@@ -54,6 +54,11 @@ struct ChainCounts {
 
 class ChainReceiver {
  public:
+  // Blocks per run handed to the decoder's thread, and the runs it may be
+  // ahead by: enough to go on through a file's flush to the disk.
+  static constexpr size_t kAheadBlocks = 512;
+  static constexpr size_t kAheadRuns = 16;
+
   // Throws std::bad_alloc when the processor cannot be had.
   ChainReceiver(const ChainOptions& options, const Sarnavel::Settings& settings);
   ~ChainReceiver();
@@ -71,10 +76,6 @@ class ChainReceiver {
  private:
   // Blocks decoded per Decode27Block call.
   static constexpr size_t kRunBlocks = 128;
-  // Blocks per run handed to the decoder's thread, and the runs it may be
-  // ahead by: enough to go on through a file's flush to the disk.
-  static constexpr size_t kAheadBlocks = 512;
-  static constexpr size_t kAheadRuns = 16;
   static constexpr size_t kNoShift = size_t(-1);
 
   void Symbols(const uint8_t* data, size_t length, bool fromSigned);

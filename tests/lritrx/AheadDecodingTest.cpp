@@ -61,6 +61,7 @@ struct Case {
   uint32_t slipEvery;
   bool inverted;
   size_t skipFirst;  // symbols cut from the start
+  size_t keep = 0;   // symbols kept after that (0: all)
 };
 
 TEST(AheadDecoding, HandsOnWhatTheChainsOwnDecoderWould) {
@@ -70,6 +71,8 @@ TEST(AheadDecoding, HandsOnWhatTheChainsOwnDecoderWould) {
       {"slips at 2 dB", 2, 250000, false, 0},
       {"slips, inverted", 4, 200000, true, 0},
       {"starting mid pair", 6, 0, false, 1},
+      // Ends where the second run does: nothing is pending at the end.
+      {"two whole runs", 6, 0, false, 0, 2 * 128 * lritrx::ChainReceiver::kAheadBlocks},
   };
   for (const Case& c : cases) {
     lritrx::SimulationOptions options;
@@ -79,6 +82,7 @@ TEST(AheadDecoding, HandsOnWhatTheChainsOwnDecoderWould) {
     options.channel.inverted = c.inverted;
     std::vector<uint8_t> stream = lritrx::Simulate(options).stream;
     stream.erase(stream.begin(), stream.begin() + std::ptrdiff_t(c.skipFirst));
+    if (c.keep) stream.resize(c.keep);
     const Outcome reference = Receive(stream, 65536, false);
     // Pieces smaller than a block, odd ones, and larger than a run ahead.
     for (size_t piece : {size_t(100), size_t(8191), size_t(65536), size_t(200000)}) {
@@ -98,7 +102,10 @@ TEST(AheadDecoding, HandsOnWhatTheChainsOwnDecoderWould) {
     if (c.slipEvery || c.skipFirst) {
       EXPECT_GT(reference.counts.pairingResyncs, 0u) << c.name;
     }
-    EXPECT_FALSE(reference.files.empty()) << c.name;
+    if (!c.keep) {
+      EXPECT_FALSE(reference.files.empty()) << c.name;
+    }
+    EXPECT_GT(reference.counts.decodedBytes, 0u) << c.name;
   }
 }
 
