@@ -1,8 +1,9 @@
 // The decoder on its own thread, ahead of the chain, hands the processor
 // the same bytes in the same order as the decoder on the chain's thread:
 // across slips (which restart the decoder part way through the runs
-// decoded ahead), a stream starting between the symbols of a pair, noise,
-// and any size of the pieces the stream arrives in.
+// decoded ahead), a stream starting between the symbols of a pair, one
+// ending on a run's last symbol, noise, and any size of the pieces the
+// stream arrives in.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -82,7 +83,10 @@ TEST(AheadDecoding, HandsOnWhatTheChainsOwnDecoderWould) {
     options.channel.inverted = c.inverted;
     std::vector<uint8_t> stream = lritrx::Simulate(options).stream;
     stream.erase(stream.begin(), stream.begin() + std::ptrdiff_t(c.skipFirst));
-    if (c.keep) stream.resize(c.keep);
+    if (c.keep) {
+      ASSERT_GE(stream.size(), c.keep) << c.name;
+      stream.resize(c.keep);
+    }
     const Outcome reference = Receive(stream, 65536, false);
     // Pieces smaller than a block, odd ones, and larger than a run ahead.
     for (size_t piece : {size_t(100), size_t(8191), size_t(65536), size_t(200000)}) {
