@@ -18,13 +18,13 @@ constexpr uint32_t kBytesForHeader = emwin::kHeaderBytes + emwin::kDataBytes + k
 // An active slot passed over this many times by new bulletins is given up.
 constexpr int kMaxAge = 50;
 
-// A slot's name as it may be printed.
 // A bulletin's name as received: up to its 12 bytes.
 std::string ReceivedName(const uint8_t* name) {
   const char* chars = reinterpret_cast<const char*>(name);
   return std::string(chars, strnlen(chars, emwin::kNameBytes));
 }
 
+// A slot's name as it may be printed.
 std::string SlotName(const CGoesProcessor& p, int slot) { return EscapedName(ReceivedName(p.EmwinFileName[slot])); }
 
 std::string PartsText(int32_t part, int32_t total) {
