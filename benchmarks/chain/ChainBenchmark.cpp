@@ -41,11 +41,12 @@ void BM_ReceiveChain(benchmark::State& state) {
       benchmark::Counter(symbols / lritrx::kHritSymbolRate, benchmark::Counter::kIsRate);
 }
 // The fastest repetition beside the median: the least disturbed run on a
-// loaded machine.
+// loaded machine. The aggregate is the highest of every measured value (its
+// time is the slowest repetition's), hence "max".
 double Highest(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
 
 BENCHMARK(BM_ReceiveChain)
-    ->ComputeStatistics("best", Highest)
+    ->ComputeStatistics("max", Highest)
     ->ArgNames({"ebn0", "fsync", "ahead"})
     ->Args({6, 1, 0})
     ->Args({2, 1, 0})
@@ -88,7 +89,7 @@ class ChainReporter : public benchmark::ConsoleReporter {
       if (run.error_occurred) continue;
       const auto rate = run.counters.find("sym/s");
       if (rate == run.counters.end()) continue;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "best") best[run.run_name.str()] = rate->second.value;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "max") best[run.run_name.str()] = rate->second.value;
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       if (run.run_type == Run::RT_Aggregate || !medians_.count(run.run_name.str())) {
         rates[run.run_name.str()] = rate->second.value;

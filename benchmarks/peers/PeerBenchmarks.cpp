@@ -156,9 +156,11 @@ void ChainInProcess(benchmark::State& state) {
 }
 
 // The fastest repetition beside the median: on a loaded machine the least
-// disturbed run of each side is the fairer comparison.
+// disturbed run of each side is the fairer comparison. The aggregate is the
+// highest of every measured value: its rate is the fastest repetition's, its
+// time the slowest one's, hence "max" rather than "best".
 double Highest(const std::vector<double>& values) { return *std::max_element(values.begin(), values.end()); }
-benchmark::internal::Benchmark* Best(benchmark::internal::Benchmark* b) { return b->ComputeStatistics("best", Highest); }
+benchmark::internal::Benchmark* WithMax(benchmark::internal::Benchmark* b) { return b->ComputeStatistics("max", Highest); }
 
 // ---- Goal lines ----
 
@@ -171,8 +173,8 @@ class GoalReporter : public benchmark::ConsoleReporter {
       const bool aggregate = run.run_type == Run::RT_Aggregate;
       const auto rate = run.counters.find("rate");
       if (rate == run.counters.end()) continue;
-      // The highest rate of the repetitions ("best" of every measured value).
-      if (aggregate && run.aggregate_name == "best") best[run.run_name.str()] = rate->second.value;
+      // The highest rate of the repetitions.
+      if (aggregate && run.aggregate_name == "max") best[run.run_name.str()] = rate->second.value;
       if (aggregate && run.aggregate_name != "median") continue;
       // A median, once there, wins over the single repetitions.
       if (aggregate || !medians_.count(run.run_name.str())) rates[run.run_name.str()] = rate->second.value;
@@ -253,31 +255,31 @@ int main(int argc, char** argv) {
   const std::string dispatchedName = viterbi::PathName(dispatched);
   for (const auto& [tag, stream] : {std::pair{std::string("3dB"), noisy}, std::pair{std::string("clean"), clean}}) {
     const std::string line = tag == "3dB" ? "viterbi k7r2 3dB" : "viterbi k7r2 clean 0/255";
-    Best(benchmark::RegisterBenchmark(("viterbi/" + tag + "/ours").c_str(), ViterbiOurs, stream)
+    WithMax(benchmark::RegisterBenchmark(("viterbi/" + tag + "/ours").c_str(), ViterbiOurs, stream)
         ->Unit(benchmark::kMillisecond));
     goals.push_back({line + " (Decode27Block, dispatch " + dispatchedName + ")", "viterbi/" + tag + "/ours",
                      "viterbi/" + tag + "/volk", "VOLK+traceback", "Mbit/s"});
-    Best(benchmark::RegisterBenchmark(("viterbi/" + tag + "/ours-per-block").c_str(), ViterbiOursPerBlock, stream)
+    WithMax(benchmark::RegisterBenchmark(("viterbi/" + tag + "/ours-per-block").c_str(), ViterbiOursPerBlock, stream)
         ->Unit(benchmark::kMillisecond));
     goals.push_back({line + " (Decode27 a block a call, dispatch " + dispatchedName + ")",
                      "viterbi/" + tag + "/ours-per-block", "viterbi/" + tag + "/volk", "VOLK+traceback", "Mbit/s"});
     for (viterbi::DecodePath path : forced) {
       const std::string name = "viterbi/" + tag + "/ours-" + viterbi::PathName(path);
-      Best(benchmark::RegisterBenchmark(name.c_str(), ViterbiPath, stream, path)->Unit(benchmark::kMillisecond));
+      WithMax(benchmark::RegisterBenchmark(name.c_str(), ViterbiPath, stream, path)->Unit(benchmark::kMillisecond));
       goals.push_back({line + " (path forced to " + viterbi::PathName(path) + ")", name, "viterbi/" + tag + "/volk",
                        "VOLK+traceback", "Mbit/s"});
     }
 #ifdef HAVE_VOLK
-    Best(benchmark::RegisterBenchmark(("viterbi/" + tag + "/volk").c_str(), ViterbiVolk, stream)
+    WithMax(benchmark::RegisterBenchmark(("viterbi/" + tag + "/volk").c_str(), ViterbiVolk, stream)
         ->Unit(benchmark::kMillisecond));
 #endif
   }
 
   for (int errors : {0, 16}) {
     const std::string tag = errors == 0 ? "clean" : "16err";
-    Best(benchmark::RegisterBenchmark(("rs/" + tag + "/ours").c_str(), RsOurs, errors));
+    WithMax(benchmark::RegisterBenchmark(("rs/" + tag + "/ours").c_str(), RsOurs, errors));
 #ifdef HAVE_LIBFEC
-    Best(benchmark::RegisterBenchmark(("rs/" + tag + "/libfec").c_str(), RsLibfec, errors));
+    WithMax(benchmark::RegisterBenchmark(("rs/" + tag + "/libfec").c_str(), RsLibfec, errors));
 #endif
     goals.push_back({errors == 0 ? "reed-solomon clean blocks" : "reed-solomon 16 errors per codeword",
                      "rs/" + tag + "/ours", "rs/" + tag + "/libfec", "libfec", "blocks/s"});
@@ -287,8 +289,8 @@ int main(int argc, char** argv) {
   const std::string content = RecordedImage(1).empty() ? "synthetic image" : "recorded GOES-16 image";
   for (int lines : {1, 8}) {
     const std::string tag = std::to_string(lines) + "line";
-    Best(benchmark::RegisterBenchmark(("rice/" + tag + "/ours").c_str(), RiceOurs, lines));
-    Best(benchmark::RegisterBenchmark(("rice/" + tag + "/libaec").c_str(), RiceLibaec, lines));
+    WithMax(benchmark::RegisterBenchmark(("rice/" + tag + "/ours").c_str(), RiceOurs, lines));
+    WithMax(benchmark::RegisterBenchmark(("rice/" + tag + "/libaec").c_str(), RiceLibaec, lines));
     goals.push_back({"rice 8-bit 2712 columns, " + std::to_string(lines) + (lines == 1 ? " line" : " lines") +
                          " per packet, " + content,
                      "rice/" + tag + "/ours", "rice/" + tag + "/libaec", "libaec", "MB/s"});
@@ -296,7 +298,7 @@ int main(int argc, char** argv) {
 #endif
 
   // CPU time: the rate of one core, whatever else the machine runs.
-  Best(benchmark::RegisterBenchmark("chain/ours", ChainInProcess)->Unit(benchmark::kMillisecond));
+  WithMax(benchmark::RegisterBenchmark("chain/ours", ChainInProcess)->Unit(benchmark::kMillisecond));
 
   GoalReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
