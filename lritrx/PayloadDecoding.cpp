@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <gif_lib.h>
 #include <jpeglib.h>
@@ -74,6 +75,13 @@ int ReadGifBytes(GifFileType* gif, GifByteType* into, int length) {
   return int(n);
 }
 
+// giflib has no text for some of its failures: DGifSlurp refuses an image
+// with no width, or one it cannot allocate, without setting an error code.
+std::string GifFailure(int code) {
+  const char* text = GifErrorString(code);
+  return std::string("GIF data cannot be decoded: ") + (text ? text : "giflib error " + std::to_string(code));
+}
+
 }  // namespace
 
 bool LooksLikeJpeg(const std::vector<uint8_t>& b) {
@@ -108,14 +116,14 @@ bool DecodeGif(const std::vector<uint8_t>& bytes, GreyImage& out, std::string& e
   int code = 0;
   GifFileType* gif = DGifOpen(&src, ReadGifBytes, &code);
   if (!gif) {
-    error = std::string("GIF data cannot be decoded: ") + GifErrorString(code);
+    error = GifFailure(code);
     return false;
   }
   bool ok = false;
   if (uint64_t(gif->SWidth) * uint64_t(gif->SHeight) > kMaxPixels) {
     error = "GIF picture too large";
   } else if (DGifSlurp(gif) != GIF_OK) {
-    error = std::string("GIF data cannot be decoded: ") + GifErrorString(gif->Error);
+    error = GifFailure(gif->Error);
   } else if (gif->ImageCount < 1 || gif->SWidth <= 0 || gif->SHeight <= 0) {
     error = "GIF data holds no picture";
   } else {

@@ -142,8 +142,14 @@ TEST(Payloads, DamagedCompressedDataIsAnErrorNotAPicture) {
     EXPECT_FALSE(lritrx::DecodeJpeg(bad, out, error));
     EXPECT_FALSE(error.empty());
   }
-  for (const Bytes& bad : {Bytes{}, Bytes(gif.begin(), gif.begin() + 20), Bytes(100, 0x55)})
+  // A 16 x 16 screen whose image is 0 pixels wide: giflib refuses it
+  // without an error code of its own.
+  const Bytes noWidth = {'G', 'I', 'F', '8', '9', 'a', 16, 0, 16, 0, 0, 0, 0,
+                         0x2C, 0, 0, 0, 0, 0, 0, 16, 0, 0, 2, 0, 0x3B};
+  for (const Bytes& bad : {Bytes{}, Bytes(gif.begin(), gif.begin() + 20), Bytes(100, 0x55), noWidth}) {
     EXPECT_FALSE(lritrx::DecodeGif(bad, out, error));
+    EXPECT_NE(error.find("GIF data"), std::string::npos) << error;
+  }
 }
 
 // Through the program: JPEG and GIF files render at their size; a JPEG
