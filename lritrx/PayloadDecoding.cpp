@@ -82,6 +82,60 @@ std::string GifFailure(int code) {
   return std::string("GIF data cannot be decoded: ") + (text ? text : "giflib error " + std::to_string(code));
 }
 
+// The file's first image, row by row into `raster`; later images are not
+// read. Record by record rather than with DGifSlurp, which allocates every
+// image at the size its descriptor claims before any of its data is seen.
+bool ReadFirstGifImage(GifFileType* gif, std::vector<GifPixelType>& raster, std::string& error) {
+  for (;;) {
+    GifRecordType type;
+    if (DGifGetRecordType(gif, &type) != GIF_OK) {
+      error = GifFailure(gif->Error);
+      return false;
+    }
+    if (type == TERMINATE_RECORD_TYPE) {
+      error = "GIF data holds no picture";
+      return false;
+    }
+    if (type == EXTENSION_RECORD_TYPE) {
+      int extension = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(gif, &extension, &block) != GIF_OK) {
+        error = GifFailure(gif->Error);
+        return false;
+      }
+      while (block)
+        if (DGifGetExtensionNext(gif, &block) != GIF_OK) {
+          error = GifFailure(gif->Error);
+          return false;
+        }
+      continue;
+    }
+    if (type != IMAGE_DESC_RECORD_TYPE) continue;
+    if (DGifGetImageDesc(gif) != GIF_OK) {
+      error = GifFailure(gif->Error);
+      return false;
+    }
+    const GifImageDesc& d = gif->Image;
+    if (d.Width <= 0 || d.Height <= 0 || uint64_t(d.Width) * uint64_t(d.Height) > kMaxPixels) {
+      error = "GIF image of " + std::to_string(d.Width) + " x " + std::to_string(d.Height) + " pixels refused";
+      return false;
+    }
+    raster.assign(size_t(d.Width) * size_t(d.Height), 0);
+    // An interlaced image sends its rows in four passes.
+    constexpr int kFirstRow[] = {0, 4, 2, 1}, kRowStep[] = {8, 8, 4, 2};
+    const int passes = d.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+      const int first = d.Interlace ? kFirstRow[pass] : 0, step = d.Interlace ? kRowStep[pass] : 1;
+      for (int y = first; y < d.Height; y += step)
+        if (DGifGetLine(gif, raster.data() + size_t(y) * size_t(d.Width), d.Width) != GIF_OK) {
+          error = GifFailure(gif->Error);
+          return false;
+        }
+    }
+    return true;
+  }
+}
+
 }  // namespace
 
 bool LooksLikeJpeg(const std::vector<uint8_t>& b) {
@@ -119,16 +173,14 @@ bool DecodeGif(const std::vector<uint8_t>& bytes, GreyImage& out, std::string& e
     error = GifFailure(code);
     return false;
   }
+  std::vector<GifPixelType> raster;
   bool ok = false;
-  if (uint64_t(gif->SWidth) * uint64_t(gif->SHeight) > kMaxPixels) {
-    error = "GIF picture too large";
-  } else if (DGifSlurp(gif) != GIF_OK) {
-    error = GifFailure(gif->Error);
-  } else if (gif->ImageCount < 1 || gif->SWidth <= 0 || gif->SHeight <= 0) {
+  if (gif->SWidth <= 0 || gif->SHeight <= 0) {
     error = "GIF data holds no picture";
-  } else {
-    const SavedImage& image = gif->SavedImages[0];
-    const GifImageDesc& d = image.ImageDesc;
+  } else if (uint64_t(gif->SWidth) * uint64_t(gif->SHeight) > kMaxPixels) {
+    error = "GIF picture too large";
+  } else if (ReadFirstGifImage(gif, raster, error)) {
+    const GifImageDesc& d = gif->Image;
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
     if (!map) {
       error = "GIF picture without colours";
@@ -140,7 +192,7 @@ bool DecodeGif(const std::vector<uint8_t>& bytes, GreyImage& out, std::string& e
         for (int x = 0; x < d.Width; ++x) {
           int cx = d.Left + x, cy = d.Top + y;
           if (cx < 0 || cy < 0 || cx >= out.width || cy >= out.height) continue;
-          int index = image.RasterBits[size_t(y) * size_t(d.Width) + size_t(x)];
+          int index = raster[size_t(y) * size_t(d.Width) + size_t(x)];
           if (index >= map->ColorCount) continue;
           const GifColorType& c = map->Colors[index];
           out.pixels[size_t(cy) * size_t(out.width) + size_t(cx)] =

@@ -48,7 +48,7 @@ int AppendToVector(GifFileType* gif, const GifByteType* data, int length) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeGif(int width, int height, const std::vector<uint8_t>& pixels) {
+std::vector<uint8_t> EncodeGif(int width, int height, const std::vector<uint8_t>& pixels, bool interlaced) {
   if (width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height))
     throw std::invalid_argument("GIF: pixels do not match the size");
   std::vector<uint8_t> bytes;
@@ -59,10 +59,13 @@ std::vector<uint8_t> EncodeGif(int width, int height, const std::vector<uint8_t>
   for (int i = 0; i < 256; ++i) grey[i] = GifColorType{GifByteType(i), GifByteType(i), GifByteType(i)};
   ColorMapObject* map = GifMakeMapObject(256, grey);
   bool ok = map && EGifPutScreenDesc(gif, width, height, 8, 0, map) == GIF_OK &&
-            EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
-  for (int y = 0; ok && y < height; ++y)
-    ok = EGifPutLine(gif, const_cast<GifPixelType*>(pixels.data() + size_t(y) * size_t(width)), width) ==
-         GIF_OK;
+            EGifPutImageDesc(gif, 0, 0, width, height, interlaced, nullptr) == GIF_OK;
+  // Rows 0, 8, 16...; then 4, 12...; then 2, 6...; then the odd ones.
+  constexpr int kFirstRow[] = {0, 4, 2, 1}, kRowStep[] = {8, 8, 4, 2};
+  for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass)
+    for (int y = interlaced ? kFirstRow[pass] : 0; ok && y < height; y += interlaced ? kRowStep[pass] : 1)
+      ok = EGifPutLine(gif, const_cast<GifPixelType*>(pixels.data() + size_t(y) * size_t(width)), width) ==
+           GIF_OK;
   GifFreeMapObject(map);
   if (EGifCloseFile(gif, &error) != GIF_OK) ok = false;
   if (!ok) throw std::runtime_error("GIF: encoding failed");

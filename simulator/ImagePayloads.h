@@ -9,7 +9,9 @@ namespace sim {
 // A baseline JPEG of the pixels (one byte each, row by row).
 std::vector<uint8_t> EncodeJpeg(int width, int height, const std::vector<uint8_t>& pixels,
                                 int quality = 90);
-// A GIF87a/89a of the pixels with a 256-level grey palette.
-std::vector<uint8_t> EncodeGif(int width, int height, const std::vector<uint8_t>& pixels);
+// A GIF87a/89a of the pixels with a 256-level grey palette; interlaced, its
+// rows go in the format's four passes.
+std::vector<uint8_t> EncodeGif(int width, int height, const std::vector<uint8_t>& pixels,
+                               bool interlaced = false);
 
 }  // namespace sim

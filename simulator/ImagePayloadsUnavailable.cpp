@@ -10,7 +10,7 @@ std::vector<uint8_t> EncodeJpeg(int, int, const std::vector<uint8_t>&, int) {
   throw std::runtime_error("this build has no JPEG encoder");
 }
 
-std::vector<uint8_t> EncodeGif(int, int, const std::vector<uint8_t>&) {
+std::vector<uint8_t> EncodeGif(int, int, const std::vector<uint8_t>&, bool) {
   throw std::runtime_error("this build has no GIF encoder");
 }
 

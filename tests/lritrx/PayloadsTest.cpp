@@ -120,10 +120,12 @@ TEST(Payloads, JpegAndGifDecodeToTheirPixels) {
   Bytes pixels = Picture(w, h);
   lritrx::GreyImage gif, jpeg;
   std::string error;
-  ASSERT_TRUE(lritrx::DecodeGif(sim::EncodeGif(w, h, pixels), gif, error)) << error;
-  EXPECT_EQ(gif.width, w);
-  EXPECT_EQ(gif.height, h);
-  EXPECT_EQ(gif.pixels, pixels);
+  for (bool interlaced : {false, true}) {
+    ASSERT_TRUE(lritrx::DecodeGif(sim::EncodeGif(w, h, pixels, interlaced), gif, error)) << error;
+    EXPECT_EQ(gif.width, w);
+    EXPECT_EQ(gif.height, h);
+    EXPECT_EQ(gif.pixels, pixels) << "interlaced " << interlaced;
+  }
   ASSERT_TRUE(lritrx::DecodeJpeg(sim::EncodeJpeg(w, h, pixels, 95), jpeg, error)) << error;
   ASSERT_EQ(jpeg.pixels.size(), pixels.size());
   int worst = 0;
@@ -142,13 +144,27 @@ TEST(Payloads, DamagedCompressedDataIsAnErrorNotAPicture) {
     EXPECT_FALSE(lritrx::DecodeJpeg(bad, out, error));
     EXPECT_FALSE(error.empty());
   }
-  // A 16 x 16 screen whose image is 0 pixels wide: giflib refuses it
-  // without an error code of its own.
-  const Bytes noWidth = {'G', 'I', 'F', '8', '9', 'a', 16, 0, 16, 0, 0, 0, 0,
-                         0x2C, 0, 0, 0, 0, 0, 0, 16, 0, 0, 2, 0, 0x3B};
-  for (const Bytes& bad : {Bytes{}, Bytes(gif.begin(), gif.begin() + 20), Bytes(100, 0x55), noWidth}) {
-    EXPECT_FALSE(lritrx::DecodeGif(bad, out, error));
-    EXPECT_NE(error.find("GIF data"), std::string::npos) << error;
+  // A 16 x 16 screen holding one image of the given size, with no pixel data.
+  auto screenWithImage = [](int width, int height) {
+    return Bytes{'G', 'I', 'F', '8', '9', 'a', 16, 0, 16, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0,
+                 uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8), 0, 2, 0, 0x3B};
+  };
+  const struct {
+    const char* what;
+    Bytes bytes;
+    const char* error;
+  } cases[] = {
+      {"empty", {}, "GIF data cannot be decoded"},
+      {"cut short", Bytes(gif.begin(), gif.begin() + 20), "GIF data cannot be decoded"},
+      {"no GIF", Bytes(100, 0x55), "GIF data cannot be decoded"},
+      // giflib would refuse this one without an error code of its own
+      {"image 0 pixels wide", screenWithImage(0, 16), "GIF image of 0 x 16 pixels refused"},
+      // refused before anything of its claimed 4 G pixels is allocated
+      {"image far larger than any real one", screenWithImage(65535, 65535), "GIF image of 65535 x 65535 pixels refused"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(lritrx::DecodeGif(c.bytes, out, error)) << c.what;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
   }
 }
 
