@@ -86,12 +86,13 @@ std::string GifFailure(int code) {
 // read. Record by record rather than with DGifSlurp, which allocates every
 // image at the size its descriptor claims before any of its data is seen.
 bool ReadFirstGifImage(GifFileType* gif, std::vector<GifPixelType>& raster, std::string& error) {
+  auto failed = [&] {
+    error = GifFailure(gif->Error);
+    return false;
+  };
   for (;;) {
     GifRecordType type;
-    if (DGifGetRecordType(gif, &type) != GIF_OK) {
-      error = GifFailure(gif->Error);
-      return false;
-    }
+    if (DGifGetRecordType(gif, &type) != GIF_OK) return failed();
     if (type == TERMINATE_RECORD_TYPE) {
       error = "GIF data holds no picture";
       return false;
@@ -99,22 +100,13 @@ bool ReadFirstGifImage(GifFileType* gif, std::vector<GifPixelType>& raster, std:
     if (type == EXTENSION_RECORD_TYPE) {
       int extension = 0;
       GifByteType* block = nullptr;
-      if (DGifGetExtension(gif, &extension, &block) != GIF_OK) {
-        error = GifFailure(gif->Error);
-        return false;
-      }
+      if (DGifGetExtension(gif, &extension, &block) != GIF_OK) return failed();
       while (block)
-        if (DGifGetExtensionNext(gif, &block) != GIF_OK) {
-          error = GifFailure(gif->Error);
-          return false;
-        }
+        if (DGifGetExtensionNext(gif, &block) != GIF_OK) return failed();
       continue;
     }
     if (type != IMAGE_DESC_RECORD_TYPE) continue;
-    if (DGifGetImageDesc(gif) != GIF_OK) {
-      error = GifFailure(gif->Error);
-      return false;
-    }
+    if (DGifGetImageDesc(gif) != GIF_OK) return failed();
     const GifImageDesc& d = gif->Image;
     if (d.Width <= 0 || d.Height <= 0 || uint64_t(d.Width) * uint64_t(d.Height) > kMaxPixels) {
       error = "GIF image of " + std::to_string(d.Width) + " x " + std::to_string(d.Height) + " pixels refused";
@@ -127,10 +119,7 @@ bool ReadFirstGifImage(GifFileType* gif, std::vector<GifPixelType>& raster, std:
     for (int pass = 0; pass < passes; ++pass) {
       const int first = d.Interlace ? kFirstRow[pass] : 0, step = d.Interlace ? kRowStep[pass] : 1;
       for (int y = first; y < d.Height; y += step)
-        if (DGifGetLine(gif, raster.data() + size_t(y) * size_t(d.Width), d.Width) != GIF_OK) {
-          error = GifFailure(gif->Error);
-          return false;
-        }
+        if (DGifGetLine(gif, raster.data() + size_t(y) * size_t(d.Width), d.Width) != GIF_OK) return failed();
     }
     return true;
   }
